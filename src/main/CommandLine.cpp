@@ -1,0 +1,262 @@
+#include "CommandLine.h"
+
+#include "BuildInfo.h"
+#include "Settings.h"
+#include "io/File.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+enum OptionIndex {
+    UNKNOWN = 0,
+    HELP = 1,
+    VERSION = 2,
+    LOG_FILE = 3,
+    SETTINGS_FILE = 4,
+    PROJECT_PATH = 5,
+    SHOW_MENU = 6,
+    AUDIO = 7,
+    AUDIO_TIMER_SOURCE = 8,
+    RESOLUTION = 9,
+    FULLSCREEN = 10,
+    VERTICAL_SYNC = 11,
+    LOG_LEVEL = 12,
+    TOOL = 13,
+    EDITOR = 14,
+    START_POSITION = 15,
+    PROFILER = 16,
+    PROFILER_LISTENER = 17,
+    GNU_ROCKET_HOST = 18,
+    GNU_ROCKET_PORT = 19,
+    GLSL_VALIDATOR = 20,
+    GLSL_VALIDATOR_COMMAND = 21,
+};
+
+using option::Arg;
+
+const option::Descriptor USAGE[] = {
+    {UNKNOWN, 0, "", "", Arg::None, "USAGE: engine [options]\n\nOptions:"},
+    {HELP, 0, "", "help", Arg::None, "  --help                              Show help."},
+    {VERSION, 0, "", "version", Arg::None, "  --version                           Show version."},
+    {LOG_FILE, 0, "", "log-file", Arg::Required, "  --log-file=<file>                   Set log output file."},
+    {LOG_LEVEL, 0, "", "log-level", Arg::Required, "  --log-level=<level>                 Set minimum log level."},
+    {SETTINGS_FILE, 0, "", "settings-file", Arg::Required, "  --settings-file=<file>              Load settings from specified location."},
+    {PROJECT_PATH, 0, "", "project-path", Arg::Required, "  --project-path=<path>               Set project base path."},
+    {SHOW_MENU, 0, "", "show-menu", Arg::Required, "  --show-menu=<true|false>            Show menu."},
+    {AUDIO, 0, "", "audio", Arg::Required, "  --audio=<true|false>                Set audio on/off."},
+    {AUDIO_TIMER_SOURCE, 0, "", "audio-timer-source", Arg::Required, "  --audio-timer-source=<true|false>   Set audio on/off."},
+    {RESOLUTION, 0, "", "resolution", Arg::Required, "  --resolution=<widthxheight>         Set window resolution."},
+    {FULLSCREEN, 0, "", "fullscreen", Arg::Required, "  --fullscreen=<true|false>           Set window fullscreen."},
+    {VERTICAL_SYNC, 0, "", "vertical-sync", Arg::Required, "  --vertical-sync=<true|false>        Set vertical sync."},
+    {TOOL, 0, "", "tool", Arg::Required, "  --tool=<true|false>                 Set demo tool usage."},
+    {EDITOR, 0, "", "editor", Arg::Required, "  --editor=<true|false>               Set editor."},
+    {START_POSITION, 0, "", "start-position", Arg::Required, "  --start-position=<seconds>          Set demo timer start position."},
+    {PROFILER, 0, "", "profiler", Arg::Required, "  --profiler=<true|false>             Enable profiler."},
+    {PROFILER_LISTENER, 0, "", "profiler-listener", Arg::Required, "  --profiler-listener=<true|false>    Enable listener vs. dump to file."},
+    {GNU_ROCKET_HOST, 0, "", "gnu-rocket-host", Arg::Required, "  --gnu-rocket-host=<host>            Set GNU Rocket host."},
+    {GNU_ROCKET_PORT, 0, "", "gnu-rocket-port", Arg::Required, "  --gnu-rocket-port=<port>            Set GNU Rocket port."},
+    {GLSL_VALIDATOR, 0, "", "glsl-validator", Arg::Required, "  --glsl-validator=<true|false>       Set GLSL validator on/off."},
+    {GLSL_VALIDATOR_COMMAND, 0, "", "glsl-validator-command", Arg::Required, "  --glsl-validator-command=<cmd>      Set GLSL validator command."},
+    {0, 0, nullptr, nullptr, nullptr, nullptr},
+};
+
+// sscanf with a check that the whole pattern was read.
+template <typename... T>
+bool scanValue(const option::Option& option, const char* pattern, int expected, T*... values) {
+    return sscanf(option.arg.c_str(), pattern, values...) == expected;
+}
+
+void printParseFailure(std::ostream& out, const option::Option& option) {
+    out << "Could not parse argument " << option.name << "\n";
+}
+
+void printUnknown(std::ostream& out, const std::string& what) {
+    out << "Unknown option: " << what << "\n\n";
+    option::printUsage(out, USAGE);
+}
+
+}  // namespace
+
+const option::Descriptor* CommandLine::usage() {
+    return USAGE;
+}
+
+bool CommandLine::getArgumentBoolean(const option::Option& option, bool& value, std::ostream& out) {
+    if (!option.hasArg) {
+        return false;
+    }
+    if (option.arg == "true") {
+        value = true;
+        return true;
+    }
+    if (option.arg == "false") {
+        value = false;
+        return true;
+    }
+    out << "Argument " << option.arg << " value expected to be either \"true\" or \"false\"\n";
+    return false;
+}
+
+std::string CommandLine::decideProjectPath(const std::string& configuredPath, const std::string& argv0) {
+    if (!configuredPath.empty()) {
+        return configuredPath;
+    }
+    size_t slash = argv0.rfind('/');
+    if (slash == std::string::npos) {
+        return "data";
+    }
+    return argv0.substr(0, slash + 1) + "data";
+}
+
+int CommandLine::apply(const std::string& argv0, const std::vector<std::string>& arguments, std::ostream& out) {
+    option::Parser parser(USAGE, arguments);
+    if (parser.error()) {
+        out << "Could not parse command line arguments!\n";
+        return 1;
+    }
+
+    const option::Option* opt = nullptr;
+    bool flag = false;
+    // Reads a boolean option into `target`; a bad value ends the process with 1.
+    auto readBoolean = [&](unsigned index, bool& target) -> bool {
+        const option::Option* booleanOption = parser.option(index);
+        if (booleanOption == nullptr) {
+            return true;
+        }
+        if (!getArgumentBoolean(*booleanOption, flag, out)) {
+            return false;
+        }
+        target = flag;
+        return true;
+    };
+
+    if ((opt = parser.option(LOG_FILE)) != nullptr) {
+        Settings::gui.logFile = opt->arg;
+    }
+    if (parser.option(HELP) != nullptr) {
+        option::printUsage(out, USAGE);
+        return 0;
+    }
+    if (parser.option(VERSION) != nullptr) {
+        out << ENGINE_VERSION << " (" << BUILD_COMMIT_ID << " " << BUILD_TIMESTAMP << ")\n";
+        return 0;
+    }
+    if (parser.option(TOOL) != nullptr) {
+        if (!readBoolean(TOOL, Settings::gui.tool)) return 1;
+        Settings::window.verticalSync = false;
+        Settings::logger.logLevel = 2;
+    }
+    if ((opt = parser.option(LOG_LEVEL)) != nullptr) {
+        int level = 0;
+        if (!scanValue(*opt, "%d", 1, &level)) {
+            printParseFailure(out, *opt);
+            return 1;
+        }
+        Settings::logger.logLevel = level;
+    }
+    if (parser.option(AUDIO) != nullptr) {
+        bool audioOn = true;
+        if (!readBoolean(AUDIO, audioOn)) return 1;
+        Settings::audio.mute = !audioOn;
+    }
+    if ((opt = parser.option(RESOLUTION)) != nullptr) {
+        unsigned width = 0;
+        unsigned height = 0;
+        if (!scanValue(*opt, "%4ux%4u", 2, &width, &height)) {
+            printParseFailure(out, *opt);
+            return 1;
+        }
+        Settings::window.setWindowDimensions(width, height);
+    }
+    if ((opt = parser.option(SETTINGS_FILE)) != nullptr) {
+        if (!Settings::loadSettings(opt->arg)) {
+            out << "Could not load settings " << opt->arg << "\n";
+            return 1;
+        }
+    }
+    if ((opt = parser.option(PROJECT_PATH)) != nullptr) {
+        Settings::gui.projectPath = opt->arg;
+    }
+    File::setProjectPath(decideProjectPath(Settings::gui.projectPath, argv0));
+
+    if (!readBoolean(SHOW_MENU, Settings::showMenu)) return 1;
+    if (!readBoolean(FULLSCREEN, Settings::window.fullscreen)) return 1;
+    if (!readBoolean(PROFILER, Settings::gui.profiler)) return 1;
+    if (!readBoolean(PROFILER_LISTENER, Settings::gui.profilerListener)) return 1;
+    if ((opt = parser.option(GNU_ROCKET_HOST)) != nullptr) {
+        Settings::gui.gnuRocketHost = opt->arg;
+    }
+    if ((opt = parser.option(GNU_ROCKET_PORT)) != nullptr) {
+        unsigned short port = 0;
+        if (!scanValue(*opt, "%hu", 1, &port)) {
+            printParseFailure(out, *opt);
+            return 1;
+        }
+        Settings::gui.gnuRocketPort = port;
+    }
+    if (!readBoolean(GLSL_VALIDATOR, Settings::gui.glslValidator)) return 1;
+    if ((opt = parser.option(GLSL_VALIDATOR_COMMAND)) != nullptr) {
+        Settings::gui.glslValidatorCommand = opt->arg;
+    }
+    if (!readBoolean(VERTICAL_SYNC, Settings::window.verticalSync)) return 1;
+    if (parser.option(EDITOR) != nullptr) {
+        if (!readBoolean(EDITOR, Settings::gui.editor)) return 1;
+        if (Settings::gui.editor) {
+            Settings::gui.tool = true;
+        }
+    }
+    if ((opt = parser.option(START_POSITION)) != nullptr) {
+        float seconds = 0.0f;
+        if (!scanValue(*opt, "%f", 1, &seconds)) {
+            printParseFailure(out, *opt);
+            return 1;
+        }
+        Settings::gui.startPosition = static_cast<double>(seconds);
+    }
+
+    if ((opt = parser.option(UNKNOWN)) != nullptr) {
+        printUnknown(out, opt->name);
+        return 1;
+    }
+    if (!parser.nonOptions().empty()) {
+        printUnknown(out, parser.nonOptions().front());
+        return 1;
+    }
+    return CONTINUE;
+}
+
+void CommandLine::redirectStandardOutput() {
+    const std::string& logFile = Settings::gui.logFile;
+    if (logFile.empty()) {
+        return;
+    }
+    // Opened separately first, so a failure leaves the original standard output usable.
+    int descriptor = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        fprintf(stderr, "Could not open log file for writing: %s\n", logFile.c_str());
+        return;
+    }
+    fflush(stdout);
+    dup2(descriptor, STDOUT_FILENO);
+    close(descriptor);
+}
+
+void CommandLine::parseCommandlineArguments(int argc, char** argv) {
+    std::string argv0 = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+    redirectStandardOutput();
+
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; i++) {
+        arguments.emplace_back(argv[i]);
+    }
+    int exitCode = apply(argv0, arguments, std::cout);
+    std::cout.flush();
+    if (exitCode != CONTINUE) {
+        std::exit(exitCode);
+    }
+}

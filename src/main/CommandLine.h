@@ -1,0 +1,34 @@
+#pragma once
+// The command line: the option table and the rules by which options override the settings.
+
+#include "OptionParser.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+class CommandLine {
+public:
+    // Exit code meaning "go on starting the program".
+    static constexpr int CONTINUE = -1;
+
+    // The option table, in help order, ending with an all-empty row.
+    static const option::Descriptor* usage();
+
+    // Redirects standard output to the log file, applies the options and ends the process on
+    // an error, on --help and on --version.
+    static void parseCommandlineArguments(int argc, char** argv);
+
+    // Applies the options (arguments exclude argv[0]) and writes every message to `out`.
+    // Returns CONTINUE, or the exit code the process must end with.
+    static int apply(const std::string& argv0, const std::vector<std::string>& arguments, std::ostream& out);
+
+    // The project path decided from the settings and argv[0].
+    static std::string decideProjectPath(const std::string& configuredPath, const std::string& argv0);
+
+    // "true" or "false", exactly; anything else is reported and fails.
+    static bool getArgumentBoolean(const option::Option& option, bool& value, std::ostream& out);
+
+    // Reopens standard output on the configured log file (when one is configured).
+    static void redirectStandardOutput();
+};

@@ -1,0 +1,191 @@
+#include "Logger.h"
+
+#include "Settings.h"
+#include "time/TimeFormatter.h"
+#include "time/Timer.h"
+#include "ui/Window.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char* const LEVEL_NAMES[] = {"TRACE", "DEBUG", "INFO", "WARNING", "ERROR", "FATAL"};
+
+std::mutex& loggerMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+const char* printState = "N/A";
+Timer* loggerTimer = nullptr;
+const char* const uninitializedTime = "00:00.000";
+std::string previousLogOutput;
+uint64_t previousLogOutputTime = 0;
+Window* loggerWindow = nullptr;
+std::thread::id loggerWindowThread;
+
+TimeFormatter& demoTimerFormat() {
+    static TimeFormatter formatter("mm:ss.SSS");
+    return formatter;
+}
+
+LoggerMessageBoxFunction& messageBoxFunction() {
+    static LoggerMessageBoxFunction function = [](int level, const std::string& title, const std::string& message) {
+        Window::showMessageBox(level, title.c_str(), message.c_str());
+    };
+    return function;
+}
+
+const char* levelName(int level) {
+    if (level < LOG_LEVEL_TRACE || level > LOG_LEVEL_FATAL) {
+        return LEVEL_NAMES[0];
+    }
+    return LEVEL_NAMES[level];
+}
+
+// printf into a growing buffer; false on a formatting error.
+bool formatMessage(std::vector<char>& buffer, const char* format, va_list args) {
+    buffer.resize(1024);
+    for (;;) {
+        va_list copy;
+        va_copy(copy, args);
+        int needed = vsnprintf(buffer.data(), buffer.size(), format, copy);
+        va_end(copy);
+        if (needed < 0) {
+            return false;
+        }
+        if (static_cast<size_t>(needed) < buffer.size()) {
+            return true;
+        }
+        try {
+            buffer.resize(static_cast<size_t>(needed) + 1);
+        } catch (const std::bad_alloc&) {
+            fprintf(stderr, "Could not allocate memory for logging...\n");
+            std::_Exit(1);
+        }
+    }
+}
+
+}  // namespace
+
+const char* stripFilePath(const char* path) {
+    if (path == nullptr) {
+        return "";
+    }
+    const char* slash = strrchr(path, '/');
+    if (slash != nullptr) {
+        return slash + 1;
+    }
+    const char* backslash = strrchr(path, '\\');
+    if (backslash != nullptr) {
+        return backslash + 1;
+    }
+    return path;
+}
+
+void setLoggerTimer(Timer& timer) {
+    std::lock_guard<std::mutex> lock(loggerMutex());
+    loggerTimer = &timer;
+}
+
+void clearLoggerTimer() {
+    std::lock_guard<std::mutex> lock(loggerMutex());
+    loggerTimer = nullptr;
+}
+
+void setLoggerPrintState(const char* state) {
+    std::lock_guard<std::mutex> lock(loggerMutex());
+    printState = state ? state : "N/A";
+}
+
+const char* getLoggerPrintState() {
+    std::lock_guard<std::mutex> lock(loggerMutex());
+    return printState;
+}
+
+void setLoggerWindow(Window* window) {
+    std::lock_guard<std::mutex> lock(loggerMutex());
+    loggerWindow = window;
+    loggerWindowThread = std::this_thread::get_id();
+}
+
+void setLoggerMessageBoxFunction(LoggerMessageBoxFunction function) {
+    std::lock_guard<std::mutex> lock(loggerMutex());
+    messageBoxFunction() = std::move(function);
+}
+
+void resetLoggerDuplicateState() {
+    std::lock_guard<std::mutex> lock(loggerMutex());
+    previousLogOutput.clear();
+    previousLogOutputTime = 0;
+}
+
+void __debugPrintf(const char* file, const char* function, int line, int level, const char* format, ...) {
+    if (level < Settings::logger.logLevel) {
+        return;
+    }
+
+    std::vector<char> buffer;
+    va_list args;
+    va_start(args, format);
+    bool formatted = formatMessage(buffer, format, args);
+    va_end(args);
+    if (!formatted) {
+        return;
+    }
+
+    std::string message(buffer.data());
+    if (!message.empty() && message.back() == '\n') {
+        message.pop_back();
+    }
+
+    Window* titleWindow = nullptr;
+    LoggerMessageBoxFunction showBox;
+    {
+        std::lock_guard<std::mutex> lock(loggerMutex());
+
+        std::string timeText = uninitializedTime;
+        if (loggerTimer != nullptr) {
+            uint64_t now = loggerTimer->getTimeInMilliseconds();
+            timeText = demoTimerFormat().format(Date(now));
+            // Unsigned difference: moving the timer backwards lets everything through.
+            if (now - previousLogOutputTime < Settings::logger.duplicateLogGracePeriod && message == previousLogOutput) {
+                return;
+            }
+            previousLogOutputTime = now;
+            previousLogOutput = message;
+        }
+
+        uint32_t threadMark = static_cast<uint32_t>(std::hash<std::thread::id>{}(std::this_thread::get_id()));
+        printf("[%s] %s %x %s:%s():%d %s:\n%s\n", timeText.c_str(), printState, threadMark, stripFilePath(file),
+               function, line, levelName(level), message.c_str());
+        fflush(stdout);
+
+        if (level >= Settings::logger.exitLevel) {
+            printState = "EXIT_FAILURE";
+            showBox = messageBoxFunction();
+        } else if (level > LOG_LEVEL_INFO && loggerWindow != nullptr && loggerWindowThread == std::this_thread::get_id()) {
+            titleWindow = loggerWindow;
+        }
+    }
+
+    // Both calls below may log themselves, so they run outside the logger's lock.
+    if (showBox) {
+        showBox(level, "Failure", message);
+        fflush(stdout);
+        std::_Exit(1);
+    }
+    if (titleWindow != nullptr) {
+        std::string title = std::string(levelName(level)) + ": " + message;
+        if (title.size() > 128) {
+            title.resize(128);
+        }
+        titleWindow->setTitle(title, "");
+    }
+}

@@ -1,0 +1,528 @@
+#include "Settings.h"
+
+#include "JsonFields.h"
+#include "Logger.h"
+#include "io/File.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Definition order is construction order: the window fit reads the demo's aspect ratio.
+DemoSettings Settings::demo;
+GuiSettings Settings::gui;
+WindowSettings Settings::window;
+AudioSettings Settings::audio;
+LoggerSettings Settings::logger;
+bool Settings::showMenu = true;
+std::string Settings::settingsFile = "settings.json";
+
+namespace {
+
+DemoSettings::LoadListener demoLoadListener;
+
+void requireObject(const nlohmann::json& json, const char* what) {
+    if (!json.is_object()) {
+        throw std::invalid_argument(std::string(what) + " must be a JSON object");
+    }
+}
+
+// A texture enumeration is written as its integer; an object carrying the integer under the
+// enumeration's own member name is read the same way. Anything else keeps the default.
+template <typename Enum>
+void readTextureEnum(const nlohmann::json& object, const char* key, const char* memberName, int count, Enum& field) {
+    auto member = object.find(key);
+    if (member == object.end()) {
+        return;
+    }
+    const nlohmann::json* value = &*member;
+    if (value->is_object() && memberName != nullptr) {
+        auto inner = value->find(memberName);
+        if (inner == value->end()) {
+            return;
+        }
+        value = &*inner;
+    }
+    if (value->is_number_integer()) {
+        int64_t number = value->get<int64_t>();
+        if (number >= 0 && number < count) {
+            field = static_cast<Enum>(number);
+        }
+    }
+}
+
+std::string dump(const nlohmann::json& json) {
+    // nlohmann's default object type keeps members in ascending key order.
+    return json.dump(4) + "\n";
+}
+
+}  // namespace
+
+bool writeFileAtomically(const std::string& path, const std::string& content, std::string& error) {
+    // A unique, exclusive temporary file beside the target, so the rename stays on one file system.
+    std::string temporaryPath = path + ".XXXXXX";
+    int descriptor = mkstemp(temporaryPath.data());
+    if (descriptor < 0) {
+        error = std::string("Could not create temporary file for '") + path + "': " + strerror(errno);
+        return false;
+    }
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(descriptor, 0666 & ~mask);
+
+    bool written = true;
+    size_t offset = 0;
+    while (written && offset < content.size()) {
+        ssize_t count = write(descriptor, content.data() + offset, content.size() - offset);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        written = count > 0;
+        offset += count > 0 ? static_cast<size_t>(count) : 0;
+    }
+    written = fsync(descriptor) == 0 && written;
+    written = close(descriptor) == 0 && written;
+    if (!written) {
+        error = std::string("Could not write '") + temporaryPath + "': " + strerror(errno);
+        unlink(temporaryPath.c_str());
+        return false;
+    }
+    if (rename(temporaryPath.c_str(), path.c_str()) != 0) {
+        error = std::string("Could not replace '") + path + "': " + strerror(errno);
+        unlink(temporaryPath.c_str());
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records
+
+WindowSettings::WindowSettings() {
+    fitCanvasToWindow();
+}
+
+void WindowSettings::setWindowDimensions(unsigned width_, unsigned height_) {
+    width = width_;
+    height = height_;
+    fitCanvasToWindow();
+}
+
+void WindowSettings::fitCanvasToWindow() {
+    float aspectRatio = Settings::demo.graphics.aspectRatio;
+    if (!(aspectRatio > 0.0f) || !std::isfinite(aspectRatio)) {
+        // Without a usable ratio the canvas takes the whole window.
+        canvasX = 0;
+        canvasY = 0;
+        canvasWidth = width;
+        canvasHeight = height;
+        return;
+    }
+    double fittedWidth = 0.5 + static_cast<double>(static_cast<float>(height) * aspectRatio);
+    double fittedHeight = 0.5 + static_cast<double>(static_cast<float>(width) / aspectRatio);
+    canvasWidth = fittedWidth >= static_cast<double>(width) ? width : static_cast<unsigned>(fittedWidth);
+    canvasHeight = fittedHeight >= static_cast<double>(height) ? height : static_cast<unsigned>(fittedHeight);
+    canvasX = (width - canvasWidth) / 2;
+    canvasY = (height - canvasHeight) / 2;
+}
+
+GraphicsSettings::GraphicsSettings() {
+    displayModes = {{1920, 1080}, {1280, 720}, {1024, 768}, {800, 600}, {640, 480}};
+    setCanvasDimensions(canvasWidth, canvasHeight);
+}
+
+void GraphicsSettings::setCanvasDimensions(float width, float height) {
+    canvasWidth = width;
+    canvasHeight = height;
+    calculateAspectRatio();
+}
+
+void GraphicsSettings::calculateAspectRatio() {
+    float ratio = canvasWidth / canvasHeight;
+    if (canvasWidth > 0.0f && canvasHeight > 0.0f && std::isfinite(ratio)) {
+        aspectRatio = ratio;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// JSON converters
+
+void to_json(nlohmann::json& json, const GuiSettings& s) {
+    json = nlohmann::json{{"projectPath", s.projectPath},
+                          {"logFile", s.logFile},
+                          {"tool", s.tool},
+                          {"profiler", s.profiler},
+                          {"profilerListener", s.profilerListener},
+                          {"editor", s.editor},
+                          {"fileModifyGracePeriod", s.fileModifyGracePeriod},
+                          {"fileRefreshThreadSleep", s.fileRefreshThreadSleep},
+                          {"gnuRocketHost", s.gnuRocketHost},
+                          {"gnuRocketPort", s.gnuRocketPort},
+                          {"startPosition", s.startPosition},
+                          {"glslValidatorHealthCommand", s.glslValidatorHealthCommand},
+                          {"glslValidatorCommand", s.glslValidatorCommand},
+                          {"glslValidator", s.glslValidator}};
+}
+
+void from_json(const nlohmann::json& json, GuiSettings& settings) {
+    requireObject(json, "\"gui\"");
+    GuiSettings s;
+    readJsonField(json, "projectPath", s.projectPath);
+    readJsonField(json, "logFile", s.logFile);
+    readJsonField(json, "tool", s.tool);
+    readJsonField(json, "profiler", s.profiler);
+    readJsonField(json, "profilerListener", s.profilerListener);
+    readJsonField(json, "editor", s.editor);
+    readJsonField(json, "fileModifyGracePeriod", s.fileModifyGracePeriod);
+    readJsonField(json, "fileRefreshThreadSleep", s.fileRefreshThreadSleep);
+    readJsonField(json, "gnuRocketHost", s.gnuRocketHost);
+    readJsonField(json, "gnuRocketPort", s.gnuRocketPort);
+    readJsonField(json, "startPosition", s.startPosition);
+    readJsonField(json, "glslValidatorHealthCommand", s.glslValidatorHealthCommand);
+    readJsonField(json, "glslValidatorCommand", s.glslValidatorCommand);
+    readJsonField(json, "glslValidator", s.glslValidator);
+    settings = s;
+}
+
+void to_json(nlohmann::json& json, const WindowSettings& s) {
+    json = nlohmann::json{{"height", s.height}, {"width", s.width}, {"fullscreen", s.fullscreen}, {"verticalSync", s.verticalSync}};
+}
+
+void from_json(const nlohmann::json& json, WindowSettings& settings) {
+    requireObject(json, "\"window\"");
+    WindowSettings s;
+    readJsonField(json, "height", s.height);
+    readJsonField(json, "width", s.width);
+    readJsonField(json, "fullscreen", s.fullscreen);
+    readJsonField(json, "verticalSync", s.verticalSync);
+    s.setWindowDimensions(s.width, s.height);
+    settings = s;
+}
+
+void to_json(nlohmann::json& json, const LoggerSettings& s) {
+    json = nlohmann::json{{"logLevel", s.logLevel}, {"duplicateLogGracePeriod", s.duplicateLogGracePeriod}};
+}
+
+void from_json(const nlohmann::json& json, LoggerSettings& settings) {
+    requireObject(json, "\"logger\"");
+    LoggerSettings s;
+    readJsonField(json, "logLevel", s.logLevel);
+    readJsonField(json, "duplicateLogGracePeriod", s.duplicateLogGracePeriod);
+    settings = s;
+}
+
+void to_json(nlohmann::json& json, const AudioSettings& s) {
+    json = nlohmann::json{{"mute", s.mute}, {"timeSource", s.timeSource}};
+}
+
+void from_json(const nlohmann::json& json, AudioSettings& settings) {
+    requireObject(json, "\"audio\"");
+    AudioSettings s;
+    readJsonField(json, "mute", s.mute);
+    readJsonField(json, "timeSource", s.timeSource);
+    settings = s;
+}
+
+void to_json(nlohmann::json& json, const FftSettings& s) {
+    json = nlohmann::json{{"enable", s.enable}, {"divisor", s.divisor}, {"clipMin", s.clipMin}, {"clipMax", s.clipMax}};
+}
+
+void from_json(const nlohmann::json& json, FftSettings& settings) {
+    requireObject(json, "\"fft\"");
+    FftSettings s;
+    readJsonField(json, "enable", s.enable);
+    readJsonField(json, "divisor", s.divisor);
+    readJsonField(json, "clipMin", s.clipMin);
+    readJsonField(json, "clipMax", s.clipMax);
+    settings = s;
+}
+
+void to_json(nlohmann::json& json, const ModelSettings& s) {
+    json = nlohmann::json{{"joinIdenticalVertices", s.joinIdenticalVertices},
+                          {"triangulate", s.triangulate},
+                          {"generateNormals", s.generateNormals},
+                          {"validate", s.validate},
+                          {"removeRedundant", s.removeRedundant},
+                          {"fixInvalidData", s.fixInvalidData},
+                          {"optimizeMeshes", s.optimizeMeshes},
+                          {"optimizeGraph", s.optimizeGraph}};
+}
+
+void from_json(const nlohmann::json& json, ModelSettings& settings) {
+    requireObject(json, "\"model\"");
+    ModelSettings s;
+    readJsonField(json, "joinIdenticalVertices", s.joinIdenticalVertices);
+    readJsonField(json, "triangulate", s.triangulate);
+    readJsonField(json, "generateNormals", s.generateNormals);
+    readJsonField(json, "validate", s.validate);
+    readJsonField(json, "removeRedundant", s.removeRedundant);
+    readJsonField(json, "fixInvalidData", s.fixInvalidData);
+    readJsonField(json, "optimizeMeshes", s.optimizeMeshes);
+    readJsonField(json, "optimizeGraph", s.optimizeGraph);
+    settings = s;
+}
+
+void to_json(nlohmann::json& json, const GraphicsSettings& s) {
+    json = nlohmann::json{{"shaderProgramDefault", s.shaderProgramDefault},
+                          {"shaderProgramDefaultShadow", s.shaderProgramDefaultShadow},
+                          {"model", s.model},
+                          {"displayModes", s.displayModes},
+                          {"clearColor", s.clearColor},
+                          {"defaultTextureDataType", static_cast<int>(s.defaultTextureDataType)},
+                          {"defaultTextureTargetType", static_cast<int>(s.defaultTextureTargetType)},
+                          {"defaultTextureType", static_cast<int>(s.defaultTextureType)},
+                          {"defaultTextureFilter", static_cast<int>(s.defaultTextureFilter)},
+                          {"defaultTextureWrap", static_cast<int>(s.defaultTextureWrap)},
+                          {"defaultTextureFormat", static_cast<int>(s.defaultTextureFormat)},
+                          {"defaultFboTextureFilter", static_cast<int>(s.defaultFboTextureFilter)},
+                          {"defaultFboTextureWrap", static_cast<int>(s.defaultFboTextureWrap)},
+                          {"canvasHeight", s.canvasHeight},
+                          {"canvasWidth", s.canvasWidth},
+                          {"aspectRatio", s.aspectRatio},
+                          {"maxTextureUnits", s.maxTextureUnits},
+                          {"maxActiveLightCount", s.maxActiveLightCount}};
+}
+
+void from_json(const nlohmann::json& json, GraphicsSettings& settings) {
+    requireObject(json, "\"graphics\"");
+    GraphicsSettings s;
+    readJsonField(json, "shaderProgramDefault", s.shaderProgramDefault);
+    readJsonField(json, "shaderProgramDefaultShadow", s.shaderProgramDefaultShadow);
+    readJsonField(json, "model", s.model);
+    readJsonField(json, "displayModes", s.displayModes);
+    readJsonField(json, "clearColor", s.clearColor);
+    readTextureEnum(json, "defaultTextureDataType", nullptr, 2, s.defaultTextureDataType);
+    readTextureEnum(json, "defaultTextureTargetType", nullptr, 2, s.defaultTextureTargetType);
+    readTextureEnum(json, "defaultTextureType", "textureType", 4, s.defaultTextureType);
+    readTextureEnum(json, "defaultTextureFilter", "textureFilter", 3, s.defaultTextureFilter);
+    readTextureEnum(json, "defaultTextureWrap", "textureWrap", 4, s.defaultTextureWrap);
+    readTextureEnum(json, "defaultTextureFormat", "textureFormat", 4, s.defaultTextureFormat);
+    readTextureEnum(json, "defaultFboTextureFilter", "textureFilter", 3, s.defaultFboTextureFilter);
+    readTextureEnum(json, "defaultFboTextureWrap", "textureWrap", 4, s.defaultFboTextureWrap);
+    readJsonField(json, "canvasHeight", s.canvasHeight);
+    readJsonField(json, "canvasWidth", s.canvasWidth);
+    readJsonField(json, "maxTextureUnits", s.maxTextureUnits);
+    readJsonField(json, "maxActiveLightCount", s.maxActiveLightCount);
+    // The canvas size gives the ratio unless the document states a usable one itself.
+    s.calculateAspectRatio();
+    auto aspectRatio = json.find("aspectRatio");
+    if (aspectRatio != json.end()) {
+        float ratio = 0.0f;
+        readJsonField(json, "aspectRatio", ratio);
+        if (ratio > 0.0f && std::isfinite(ratio)) {
+            s.aspectRatio = ratio;
+        } else {
+            LOG_WARNING("Ignoring aspectRatio %g: it must be positive", static_cast<double>(ratio));
+        }
+    }
+    settings = s;
+}
+
+void to_json(nlohmann::json& json, const DemoSettings& s) {
+    json = nlohmann::json{{"fft", s.fft},
+                          {"graphics", s.graphics},
+                          {"length", s.length},
+                          {"song", s.song},
+                          {"songLoop", s.songLoop},
+                          {"targetFps", s.targetFps},
+                          {"beatsPerMinute", s.beatsPerMinute},
+                          {"rowsPerBeat", s.rowsPerBeat},
+                          {"title", s.title},
+                          {"rocketXmlFile", s.rocketXmlFile},
+                          {"custom", s.custom}};
+}
+
+void from_json(const nlohmann::json& json, DemoSettings& settings) {
+    requireObject(json, "The demo settings");
+    DemoSettings s;
+    readJsonField(json, "fft", s.fft);
+    readJsonField(json, "graphics", s.graphics);
+    readJsonField(json, "length", s.length);
+    readJsonField(json, "song", s.song);
+    readJsonField(json, "songLoop", s.songLoop);
+    readJsonField(json, "targetFps", s.targetFps);
+    readJsonField(json, "beatsPerMinute", s.beatsPerMinute);
+    readJsonField(json, "rowsPerBeat", s.rowsPerBeat);
+    readJsonField(json, "title", s.title);
+    readJsonField(json, "rocketXmlFile", s.rocketXmlFile);
+    readJsonField(json, "custom", s.custom);
+    settings = s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// settings.json
+
+namespace {
+
+void applySettingsDocument(const nlohmann::json& document) {
+    requireObject(document, "The settings");
+    // Each section replaces its record as a whole; a later failure keeps the earlier sections.
+    if (document.contains("gui")) Settings::gui = document.at("gui").get<GuiSettings>();
+    if (document.contains("window")) Settings::window = document.at("window").get<WindowSettings>();
+    if (document.contains("logger")) Settings::logger = document.at("logger").get<LoggerSettings>();
+    if (document.contains("audio")) Settings::audio = document.at("audio").get<AudioSettings>();
+    if (document.contains("showMenu")) Settings::showMenu = document.at("showMenu").get<bool>();
+}
+
+bool readWholeFile(const std::string& path, std::string& content) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open()) {
+        return false;
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    content = buffer.str();
+    return true;
+}
+
+}  // namespace
+
+bool Settings::loadSettings(std::string path) {
+    if (path.empty()) {
+        path = settingsFile;
+    }
+    std::string content;
+    if (!readWholeFile(path, content)) {
+        LOG_TRACE("Settings file not found: '%s'", path.c_str());
+        return false;
+    }
+    LOG_INFO("Loading settings. file:'%s'", path.c_str());
+    try {
+        applySettingsDocument(nlohmann::json::parse(content));
+    } catch (const std::exception& e) {
+        LOG_ERROR("Could not parse json! file:'%s', message:'%s'", path.c_str(), e.what());
+        return false;
+    }
+    settingsFile = path;
+    return true;
+}
+
+bool Settings::loadSettingsFromString(std::string json) {
+    LOG_DEBUG("Loading settings from string.");
+    try {
+        applySettingsDocument(nlohmann::json::parse(json));
+    } catch (const std::exception& e) {
+        LOG_ERROR("Could not parse json! data:'%s', message:'%s'", json.c_str(), e.what());
+        return false;
+    }
+    return true;
+}
+
+std::string Settings::serialize() {
+    nlohmann::json document{{"gui", gui}, {"window", window}, {"logger", logger}, {"audio", audio}, {"showMenu", showMenu}};
+    return dump(document);
+}
+
+bool Settings::saveSettings(std::string path) {
+    if (path.empty()) {
+        path = settingsFile;
+    }
+    LOG_INFO("Saving settings. file:'%s'", path.c_str());
+    std::string error;
+    std::string content;
+    try {
+        content = serialize() + "\n";
+    } catch (const std::exception& e) {
+        LOG_ERROR("Could not parse json! file:'%s', message:'%s'", path.c_str(), e.what());
+        return false;
+    }
+    if (!writeFileAtomically(path, content, error)) {
+        LOG_ERROR("Could not save settings! file:'%s', message:'%s'", path.c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
+
+void Settings::resetToDefaults() {
+    demo = DemoSettings();
+    gui = GuiSettings();
+    window = WindowSettings();
+    audio = AudioSettings();
+    logger = LoggerSettings();
+    showMenu = true;
+    settingsFile = "settings.json";
+}
+
+// ---------------------------------------------------------------------------------------------
+// script.json
+
+namespace {
+
+bool applyDemoDocument(const std::string& text, std::string& error) {
+    DemoSettings loaded;
+    try {
+        loaded = nlohmann::json::parse(text).get<DemoSettings>();
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+    Settings::demo = loaded;
+    Settings::window.fitCanvasToWindow();
+    if (demoLoadListener) {
+        demoLoadListener(Settings::demo);
+    }
+    return true;
+}
+
+}  // namespace
+
+void DemoSettings::setLoadListener(LoadListener listener) {
+    demoLoadListener = std::move(listener);
+}
+
+bool DemoSettings::loadDemoSettings(std::string path) {
+    std::string resolved = File(path).getFilePath();
+    std::string content;
+    if (!readWholeFile(resolved, content)) {
+        LOG_TRACE("Settings file not found: '%s'", resolved.c_str());
+        return false;
+    }
+    LOG_DEBUG("Loading demo settings. file:'%s'", resolved.c_str());
+    std::string error;
+    if (!applyDemoDocument(content, error)) {
+        LOG_ERROR("Could not parse json! file:'%s', message:'%s'", resolved.c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool DemoSettings::loadDemoSettingsFromString(std::string json) {
+    LOG_DEBUG("Loading demo settings from string.");
+    std::string error;
+    if (!applyDemoDocument(json, error)) {
+        LOG_ERROR("Could not parse json! data:'%s', message:'%s'", json.c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string DemoSettings::serialize() {
+    return dump(nlohmann::json(Settings::demo));
+}
+
+bool DemoSettings::saveDemoSettings(std::string path) {
+    File file(path);
+    if (file.exists()) {
+        path = file.getFilePath();
+    }
+    LOG_INFO("Saving settings. file:'%s'", path.c_str());
+    std::string content;
+    try {
+        content = serialize() + "\n";
+    } catch (const std::exception& e) {
+        LOG_ERROR("Could not parse json! file:'%s', message:'%s'", path.c_str(), e.what());
+        return false;
+    }
+    std::string error;
+    if (!writeFileAtomically(path, content, error)) {
+        LOG_ERROR("Could not save settings! file:'%s', message:'%s'", path.c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,173 @@
+#pragma once
+// The two settings files and the records that hold them in memory.
+//   settings.json: the user's and the tool's settings (gui, window, logger, audio, showMenu).
+//   script.json:   the demo's own definition (DemoSettings).
+// The live values are static members of Settings, read directly by every subsystem.
+
+#include "graphics/Color.h"
+#include "graphics/TextureTypes.h"
+#include "ui/DisplayMode.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct GuiSettings {
+    std::string projectPath = "";
+    std::string logFile = "stdout.log";
+    bool tool = false;
+    bool profiler = false;
+    bool profilerListener = true;
+    bool editor = false;
+    int fileModifyGracePeriod = 50;
+    int fileRefreshThreadSleep = 150;
+    std::string gnuRocketHost = "localhost";
+    uint16_t gnuRocketPort = 1338;
+    double startPosition = 0.0;
+    std::string glslValidatorHealthCommand = "glslangValidator -v";
+    std::string glslValidatorCommand = "glslangValidator -d -S <type> <file>";
+    bool glslValidator = true;
+};
+
+struct WindowSettings {
+    WindowSettings();
+
+    unsigned height = 1080;
+    unsigned width = 1920;
+    bool fullscreen = true;
+    bool verticalSync = true;
+    // Computed by fitCanvasToWindow(), never stored.
+    unsigned canvasX = 0;
+    unsigned canvasY = 0;
+    unsigned canvasHeight = 0;
+    unsigned canvasWidth = 0;
+
+    void setWindowDimensions(unsigned width, unsigned height);
+    // The largest rectangle of the demo's aspect ratio that fits the window, centred.
+    void fitCanvasToWindow();
+};
+
+struct LoggerSettings {
+    int logLevel = 3;
+    int exitLevel = 5;
+    uint64_t duplicateLogGracePeriod = 1000;
+};
+
+struct AudioSettings {
+    bool mute = false;
+    bool timeSource = false;
+};
+
+struct FftSettings {
+    bool enable = false;
+    double divisor = 25.0;
+    double clipMin = 0.0;
+    double clipMax = 1.0;
+};
+
+struct ModelSettings {
+    bool joinIdenticalVertices = true;
+    bool triangulate = true;
+    bool generateNormals = true;
+    bool validate = true;
+    bool removeRedundant = true;
+    bool fixInvalidData = true;
+    bool optimizeMeshes = false;
+    bool optimizeGraph = false;
+};
+
+struct GraphicsSettings {
+    GraphicsSettings();
+
+    std::string shaderProgramDefault = "Default";
+    std::string shaderProgramDefaultShadow = "DefaultPlain";
+    ModelSettings model;
+    std::vector<DisplayMode> displayModes;
+    Color clearColor{0.0, 0.0, 0.0, 0.0};
+    TextureDataType defaultTextureDataType = TextureDataType::UNSIGNED_BYTE;
+    TextureTargetType defaultTextureTargetType = TextureTargetType::TEXTURE_2D;
+    TextureType defaultTextureType = TextureType::DIFFUSE;
+    TextureFilter defaultTextureFilter = TextureFilter::MIPMAP;
+    TextureWrap defaultTextureWrap = TextureWrap::CLAMP_TO_EDGE;
+    TextureFormat defaultTextureFormat = TextureFormat::RGBA;
+    TextureFilter defaultFboTextureFilter = TextureFilter::MIPMAP;
+    TextureWrap defaultFboTextureWrap = TextureWrap::CLAMP_TO_EDGE;
+    float canvasHeight = 1080.0f;
+    float canvasWidth = 1920.0f;
+    float aspectRatio = 1920.0f / 1080.0f;
+    unsigned maxTextureUnits = 4;
+    unsigned maxActiveLightCount = 4;
+    unsigned openGlVersionMajor = 3;
+    unsigned openGlVersionMinor = 3;
+
+    void setCanvasDimensions(float width, float height);
+    // canvasWidth / canvasHeight; a canvas without area keeps the previous ratio.
+    void calculateAspectRatio();
+};
+
+struct DemoSettings {
+    FftSettings fft;
+    GraphicsSettings graphics;
+    double length = -1.0;
+    std::string song = "music.ogg";
+    bool songLoop = false;
+    double targetFps = 500.0;
+    double beatsPerMinute = 100.0;
+    double rowsPerBeat = 8.0;
+    std::string title = "AV experience";
+    std::string rocketXmlFile = "sync.rocket";
+    nlohmann::json custom = nlohmann::json::object();
+
+    static bool loadDemoSettings(std::string path);
+    static bool loadDemoSettingsFromString(std::string json);
+    static bool saveDemoSettings(std::string path);
+    static std::string serialize();
+
+    // Told about every demo settings document read: the player hands the tempo, frame rate,
+    // sync rows and clear colour to the services that use them.
+    using LoadListener = std::function<void(const DemoSettings&)>;
+    static void setLoadListener(LoadListener listener);
+};
+
+class Settings {
+public:
+    static DemoSettings demo;
+    static GuiSettings gui;
+    static WindowSettings window;
+    static AudioSettings audio;
+    static LoggerSettings logger;
+    static bool showMenu;
+    static std::string settingsFile;
+
+    static bool loadSettings(std::string path);
+    static bool loadSettingsFromString(std::string json);
+    static bool saveSettings(std::string path);
+    static std::string serialize();
+
+    // Back to the built-in defaults (tests).
+    static void resetToDefaults();
+};
+
+// Writes text to a file through a temporary file and a rename, so a crash or a full disk never
+// leaves a truncated file behind. Returns false with a reason when the file cannot be written.
+bool writeFileAtomically(const std::string& path, const std::string& content, std::string& error);
+
+void to_json(nlohmann::json& json, const GuiSettings& settings);
+void from_json(const nlohmann::json& json, GuiSettings& settings);
+void to_json(nlohmann::json& json, const WindowSettings& settings);
+void from_json(const nlohmann::json& json, WindowSettings& settings);
+void to_json(nlohmann::json& json, const LoggerSettings& settings);
+void from_json(const nlohmann::json& json, LoggerSettings& settings);
+void to_json(nlohmann::json& json, const AudioSettings& settings);
+void from_json(const nlohmann::json& json, AudioSettings& settings);
+void to_json(nlohmann::json& json, const FftSettings& settings);
+void from_json(const nlohmann::json& json, FftSettings& settings);
+void to_json(nlohmann::json& json, const ModelSettings& settings);
+void from_json(const nlohmann::json& json, ModelSettings& settings);
+void to_json(nlohmann::json& json, const GraphicsSettings& settings);
+void from_json(const nlohmann::json& json, GraphicsSettings& settings);
+void to_json(nlohmann::json& json, const DemoSettings& settings);
+void from_json(const nlohmann::json& json, DemoSettings& settings);

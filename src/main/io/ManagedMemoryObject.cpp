@@ -1,0 +1,8 @@
+#include "io/ManagedMemoryObject.h"
+
+void ManagedMemoryObject::setError(bool error_) {
+    error = error_;
+    if (!error) {
+        setErrorMessage("");
+    }
+}

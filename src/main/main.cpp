@@ -1,0 +1,88 @@
+// The process entry point: settings, command line, then the player's init, run and exit.
+
+#include "BuildInfo.h"
+#include "CommandLine.h"
+#include "EnginePlayer.h"
+#include "Logger.h"
+#include "Settings.h"
+#include "io/File.h"
+#include "time/SystemTime.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <stdexcept>
+
+namespace {
+
+int runEngine(int argc, char** argv) {
+    uint64_t startTime = SystemTime::getTimeInMillis();
+
+    File settingsFile("settings.json");
+    if (settingsFile.isFile() && !Settings::loadSettings(settingsFile.getFilePath())) {
+        printf("Could not load settings %s\n", settingsFile.getFilePath().c_str());
+        fflush(stdout);
+        return 1;
+    }
+
+    CommandLine::parseCommandlineArguments(argc, argv);
+
+    LOG_INFO("Program '%s' starting. Demo version %s (commit %s)", argv[0], ENGINE_VERSION, BUILD_COMMIT_ID);
+    if (Settings::gui.profiler) {
+        LOG_TRACE("Profiler not available in this build, ignoring the profiler settings");
+    }
+
+    EnginePlayer& player = EnginePlayer::getInstance();
+    if (!player.init()) {
+        LOG_ERROR("Could not initialize player, exiting");
+        return 1;
+    }
+    LOG_DEBUG("Preloading time %u ms", static_cast<unsigned>(SystemTime::getTimeInMillis() - startTime));
+
+    player.run();
+    setLoggerPrintState("EXIT");
+    uint64_t exitStart = SystemTime::getTimeInMillis();
+    if (!player.exit()) {
+        LOG_WARNING("Could not exit player properly!");
+    }
+    LOG_INFO("Demo exited. Exiting time %u ms", static_cast<unsigned>(SystemTime::getTimeInMillis() - exitStart));
+
+    if (!Settings::gui.logFile.empty()) {
+        fflush(stdout);
+        fclose(stdout);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setLoggerPrintState("START");
+    try {
+        return runEngine(argc, argv);
+    } catch (const std::invalid_argument& e) {
+        LOG_ERROR("Invalid argument exception thrown! message:'%s'", e.what());
+        throw;
+    } catch (const std::length_error& e) {
+        LOG_ERROR("Length error thrown! message:'%s'", e.what());
+        throw;
+    } catch (const std::out_of_range& e) {
+        LOG_ERROR("Out of range exception thrown! message:'%s'", e.what());
+        throw;
+    } catch (const std::logic_error& e) {
+        LOG_ERROR("Logic error thrown! message:'%s'", e.what());
+        throw;
+    } catch (const std::runtime_error& e) {
+        LOG_ERROR("Runtime error thrown! message:'%s'", e.what());
+        throw;
+    } catch (...) {
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            LOG_ERROR("Exception thrown! message:'%s'", e.what());
+        } catch (...) {
+            LOG_ERROR("Unknown exception thrown!");
+        }
+        throw;
+    }
+}

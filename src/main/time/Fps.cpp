@@ -1,0 +1,35 @@
+#include "time/Fps.h"
+
+#include "Settings.h"
+#include "time/SystemTime.h"
+
+Fps::Fps() : Fps(SystemTime::getTimeInMillis) {}
+
+Fps::Fps(Clock clock_) : clock(std::move(clock_)) {
+    targetFps = Settings::demo.targetFps;
+    lastTime = clock();
+    fps = targetFps;
+}
+
+void Fps::update() {
+    frameCount++;
+    totalFrameCount++;
+    uint64_t now = clock();
+    uint64_t elapsed = now - lastTime;
+    if (now >= lastTime && elapsed >= 1000) {
+        fps = static_cast<double>(frameCount) / (static_cast<double>(elapsed) / 1000.0);
+        frameCount = 0;
+        lastTime = now;
+    }
+}
+
+void Fps::setTargetFps(double targetFps_) {
+    targetFps = targetFps_;
+}
+
+double Fps::getTargetFpsSleepInMillis() const {
+    if (!(targetFps > 0.0)) {
+        return 0.0;
+    }
+    return 1000.0 / targetFps;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Frames-per-second counter and the frame-pacing sleep.
+
+#include <cstdint>
+#include <functional>
+
+class Fps {
+public:
+    using Clock = std::function<uint64_t()>;
+
+    Fps();
+    explicit Fps(Clock clock);
+
+    // Once per drawn frame; the rate is refreshed about once a second.
+    void update();
+    double getFps() const { return fps; }
+    void setTargetFps(double targetFps);
+    double getTargetFps() const { return targetFps; }
+    // 1000 / targetFps; 0 for a target of 0 or less, which means "do not pace".
+    double getTargetFpsSleepInMillis() const;
+    uint64_t getTotalFrameCount() const { return totalFrameCount; }
+    double getCurrentRenderTime() const { return fps; }
+
+private:
+    uint64_t frameCount = 0;
+    uint64_t totalFrameCount = 0;
+    uint64_t lastTime = 0;
+    double targetFps = 0.0;
+    double fps = 0.0;
+    Clock clock;
+};

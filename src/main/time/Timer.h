@@ -1,0 +1,48 @@
+#pragma once
+// The demo clock: starts at 0, can be paused and moved, and follows the music's playback
+// position when AudioSettings.timeSource is set. Converts between seconds and beats.
+// The wall clock is injectable so tests need not sleep.
+
+#include "time/Date.h"
+
+#include <cstdint>
+#include <functional>
+
+class Audio;
+
+class Timer {
+public:
+    using Clock = std::function<uint64_t()>;
+
+    Timer();
+    explicit Timer(Clock clock);
+
+    void start();
+    void pause(bool pause);
+    bool isPause() const { return paused; }
+    void update();
+    void setTimeInSeconds(double seconds);
+    void synchronizeToAudio(Audio* audio);
+    Audio* getAudio() const { return audio; }
+
+    uint64_t getTimeInMilliseconds() const { return time.getTime(); }
+    double getTimeInSeconds() const { return static_cast<double>(time.getTime()) / 1000.0; }
+    Date getElapsedTime() const { return time; }
+
+    void setBeatsPerMinute(double beatsPerMinute);
+    double getBeatsPerMinute() const { return beatsPerMinute; }
+    double getBeatsPerSecond() const { return beatsPerMinute / 60.0; }
+    double getSecondsPerBeat() const { return 60.0 / beatsPerMinute; }
+    void setTimeInBeats(double beats);
+    double getTimeInBeats() const { return getBeatsPerSecond() * getTimeInSeconds(); }
+
+private:
+    Date time;
+    Date pauseStart;
+    Date startTime;
+    Audio* audio = nullptr;
+    double beatsPerMinute = 128.0;
+    bool paused = false;
+    int64_t offset = 0;
+    Clock clock;
+};

@@ -1,0 +1,192 @@
+#include "CommandLine.h"
+#include "Settings.h"
+#include "io/File.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+const char* const HELP =
+    "USAGE: engine [options]\n\nOptions:\n"
+    "  --help                              Show help.\n"
+    "  --version                           Show version.\n"
+    "  --log-file=<file>                   Set log output file.\n"
+    "  --log-level=<level>                 Set minimum log level.\n"
+    "  --settings-file=<file>              Load settings from specified location.\n"
+    "  --project-path=<path>               Set project base path.\n"
+    "  --show-menu=<true|false>            Show menu.\n"
+    "  --audio=<true|false>                Set audio on/off.\n"
+    "  --audio-timer-source=<true|false>   Set audio on/off.\n"
+    "  --resolution=<widthxheight>         Set window resolution.\n"
+    "  --fullscreen=<true|false>           Set window fullscreen.\n"
+    "  --vertical-sync=<true|false>        Set vertical sync.\n"
+    "  --tool=<true|false>                 Set demo tool usage.\n"
+    "  --editor=<true|false>               Set editor.\n"
+    "  --start-position=<seconds>          Set demo timer start position.\n"
+    "  --profiler=<true|false>             Enable profiler.\n"
+    "  --profiler-listener=<true|false>    Enable listener vs. dump to file.\n"
+    "  --gnu-rocket-host=<host>            Set GNU Rocket host.\n"
+    "  --gnu-rocket-port=<port>            Set GNU Rocket port.\n"
+    "  --glsl-validator=<true|false>       Set GLSL validator on/off.\n"
+    "  --glsl-validator-command=<cmd>      Set GLSL validator command.\n";
+
+class CommandLineTest : public ::testing::Test {
+protected:
+    int apply(const std::vector<std::string>& arguments, const std::string& argv0 = "engine") {
+        output.str("");
+        testing::internal::CaptureStdout();  // the project path logs
+        int code = CommandLine::apply(argv0, arguments, output);
+        testing::internal::GetCapturedStdout();
+        return code;
+    }
+
+    test::SettingsGuard settings;
+    std::ostringstream output;
+};
+
+TEST_F(CommandLineTest, HelpPrintsTheTableInOrder) {
+    EXPECT_EQ(apply({"--help"}), 0);
+    EXPECT_EQ(output.str(), HELP);
+}
+
+TEST_F(CommandLineTest, VersionPrintsVersionCommitAndStamp) {
+    EXPECT_EQ(apply({"--version"}), 0);
+    EXPECT_TRUE(output.str().rfind("0.0.1 (", 0) == 0) << output.str();
+    EXPECT_EQ(output.str().back(), '\n');
+}
+
+TEST_F(CommandLineTest, ErrorsPrintTheirMessageAndExitWithOne) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    std::vector<Case> cases = {
+        {{"--fullscreen=yes"}, "Argument yes value expected to be either \"true\" or \"false\"\n"},
+        {{"--log-level"}, "Could not parse command line arguments!\n"},
+        {{"--log-level=abc"}, "Could not parse argument --log-level=abc\n"},
+        {{"--log-level", "abc"}, "Could not parse argument --log-level\n"},
+        {{"--resolution=12345x100"}, "Could not parse argument --resolution=12345x100\n"},
+        {{"--resolution=1280"}, "Could not parse argument --resolution=1280\n"},
+        {{"--gnu-rocket-port=port"}, "Could not parse argument --gnu-rocket-port=port\n"},
+        {{"--start-position=soon"}, "Could not parse argument --start-position=soon\n"},
+        {{"--foo"}, std::string("Unknown option: --foo\n\n") + HELP},
+        {{"--verb"}, std::string("Unknown option: --verb\n\n") + HELP},
+        {{"-tool"}, std::string("Unknown option: -tool\n\n") + HELP},
+        {{"word"}, std::string("Unknown option: word\n\n") + HELP},
+        {{"--tool=true", "word", "--foo"}, std::string("Unknown option: word\n\n") + HELP},
+        {{"--settings-file=/nonexistent/settings.json"}, "Could not load settings /nonexistent/settings.json\n"},
+    };
+    for (const Case& c : cases) {
+        Settings::resetToDefaults();
+        EXPECT_EQ(apply(c.arguments), 1) << c.arguments[0];
+        EXPECT_EQ(output.str(), c.message) << c.arguments[0];
+    }
+}
+
+TEST_F(CommandLineTest, ValuesAreAttachedOrTakenFromTheNextArgument) {
+    EXPECT_EQ(apply({"--resolution", "1280x720", "--gnu-rocket-host=example", "--gnu-rocket-port", "4000", "--start-position=2.5"}),
+              CommandLine::CONTINUE);
+    EXPECT_EQ(Settings::window.width, 1280u);
+    EXPECT_EQ(Settings::window.height, 720u);
+    EXPECT_EQ(Settings::window.canvasWidth, 1280u);
+    EXPECT_EQ(Settings::gui.gnuRocketHost, "example");
+    EXPECT_EQ(Settings::gui.gnuRocketPort, 4000);
+    EXPECT_DOUBLE_EQ(Settings::gui.startPosition, 2.5);
+}
+
+TEST_F(CommandLineTest, ToolSwitchesVerticalSyncOffAndLogLevelToInfoUnlessGiven) {
+    EXPECT_EQ(apply({"--tool=false"}), CommandLine::CONTINUE);
+    EXPECT_FALSE(Settings::gui.tool);
+    EXPECT_FALSE(Settings::window.verticalSync);
+    EXPECT_EQ(Settings::logger.logLevel, 2);
+
+    Settings::resetToDefaults();
+    EXPECT_EQ(apply({"--vertical-sync=true", "--log-level=4", "--tool=true"}), CommandLine::CONTINUE);
+    EXPECT_TRUE(Settings::gui.tool);
+    EXPECT_TRUE(Settings::window.verticalSync);
+    EXPECT_EQ(Settings::logger.logLevel, 4);
+}
+
+TEST_F(CommandLineTest, EditorImpliesTool) {
+    EXPECT_EQ(apply({"--editor=true", "--tool=false"}), CommandLine::CONTINUE);
+    EXPECT_TRUE(Settings::gui.editor);
+    EXPECT_TRUE(Settings::gui.tool);
+}
+
+TEST_F(CommandLineTest, FirstOccurrenceWins) {
+    EXPECT_EQ(apply({"--log-level=1", "--log-level=4"}), CommandLine::CONTINUE);
+    EXPECT_EQ(Settings::logger.logLevel, 1);
+}
+
+TEST_F(CommandLineTest, DoubleDashEndsOptionsAndWhatFollowsIsUnknown) {
+    EXPECT_EQ(apply({"--audio=false", "--", "--help"}), 1);
+    EXPECT_EQ(output.str(), std::string("Unknown option: --help\n\n") + HELP);
+}
+
+TEST_F(CommandLineTest, AudioOptionMutesAndTimerSourceIsAcceptedButIgnored) {
+    EXPECT_EQ(apply({"--audio=false", "--audio-timer-source=maybe"}), CommandLine::CONTINUE);
+    EXPECT_TRUE(Settings::audio.mute);
+    EXPECT_FALSE(Settings::audio.timeSource);
+}
+
+TEST_F(CommandLineTest, SettingsFileOverridesEarlierOptionsOfItsSections) {
+    test::TempDir dir;
+    std::string path = dir.write("s.json", R"({"logger": {"logLevel": 0}})");
+    EXPECT_EQ(apply({"--log-level=4", "--settings-file=" + path, "--resolution=800x600"}), CommandLine::CONTINUE);
+    EXPECT_EQ(Settings::logger.logLevel, 0);
+    EXPECT_EQ(Settings::window.width, 800u);  // the file has no window section
+}
+
+TEST_F(CommandLineTest, ProjectPathComesFromTheOptionOrTheExecutableDirectory) {
+    EXPECT_EQ(CommandLine::decideProjectPath("", "engine"), "data");
+    EXPECT_EQ(CommandLine::decideProjectPath("", "/opt/demo/bin/engine"), "/opt/demo/bin/data");
+    EXPECT_EQ(CommandLine::decideProjectPath("my/demo", "/opt/demo/bin/engine"), "my/demo");
+
+    test::TempDir dir;
+    EXPECT_EQ(apply({"--project-path=" + dir.path()}), CommandLine::CONTINUE);
+    EXPECT_EQ(File::getProjectPath(), dir.path() + "/");
+    EXPECT_EQ(Settings::gui.projectPath, dir.path());
+}
+
+TEST_F(CommandLineTest, ProfilerOptionsAreAcceptedWithoutAProfiler) {
+    EXPECT_EQ(apply({"--profiler=true", "--profiler-listener=false"}), CommandLine::CONTINUE);
+    EXPECT_TRUE(Settings::gui.profiler);
+    EXPECT_FALSE(Settings::gui.profilerListener);
+}
+
+// The executable end to end: messages land in the log file and the exit codes are right.
+TEST(EngineExecutableTest, HelpGoesToTheLogFileAndExitsZero) {
+    test::TempDir dir;
+    test::ProcessResult result = test::runEngine({"--help"}, dir.path());
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(test::readFile(dir.file("stdout.log")), HELP);
+}
+
+TEST(EngineExecutableTest, CommandLineErrorExitsWithOne) {
+    test::TempDir dir;
+    test::ProcessResult result = test::runEngine({"--fullscreen=yes"}, dir.path());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(test::readFile(dir.file("stdout.log")).find("Argument yes value expected"), std::string::npos);
+}
+
+TEST(EngineExecutableTest, BrokenSettingsJsonEndsTheProgram) {
+    test::TempDir dir;
+    dir.write("data/settings.json", "{ broken");
+    test::ProcessResult result = test::runEngine({}, dir.path());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.output.find("Could not load settings data/settings.json"), std::string::npos) << result.output;
+}
+
+TEST(EngineExecutableTest, UnwritableLogFileIsReportedAndTheProgramGoesOn) {
+    test::TempDir dir;
+    dir.write("settings.json", R"({"gui": {"logFile": "/nonexistent/dir/log.txt"}})");
+    test::ProcessResult result = test::runEngine({"--version"}, dir.path());
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.output.find("Could not open log file for writing: /nonexistent/dir/log.txt"), std::string::npos);
+    EXPECT_NE(result.output.find("0.0.1 ("), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+// The phase words of the log headers, with consecutive repeats collapsed.
+std::vector<std::string> phaseSequence(const std::string& log) {
+    std::vector<std::string> phases;
+    for (const std::string& header : test::logHeaders(log)) {
+        size_t begin = header.find("] ") + 2;
+        std::string phase = header.substr(begin, header.find(' ', begin) - begin);
+        if (phases.empty() || phases.back() != phase) {
+            phases.push_back(phase);
+        }
+    }
+    return phases;
+}
+
+TEST(EnginePlayerTest, ShortDemoRunsItsLengthThroughEveryPhaseAndExitsZero) {
+    test::TempDir dir;
+    dir.write("data/script.json", R"({"length": 1.0, "targetFps": 100})");
+    auto start = std::chrono::steady_clock::now();
+    test::ProcessResult result = test::runEngine({"--log-level=0", "--project-path=data", "--show-menu=false", "--fullscreen=false"}, dir.path(), {}, 60);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::string log = test::readFile(dir.file("stdout.log"));
+    ASSERT_EQ(result.exitCode, 0) << result.output << log;
+
+    // "RUN" is set before the first frame, which loads the demo.
+    std::vector<std::string> expected{"START", "PRELOAD", "RUN", "LOAD", "RUN", "EXIT"};
+    EXPECT_EQ(phaseSequence(log), expected) << log;
+    EXPECT_NE(log.find("Demo finished."), std::string::npos);
+    EXPECT_GE(seconds, 1.0);
+}
+
+}  // namespace

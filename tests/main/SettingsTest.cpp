@@ -1,0 +1,220 @@
+#include "Settings.h"
+#include "io/File.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+protected:
+    test::SettingsGuard settings;
+    test::TempDir dir;
+};
+
+TEST_F(SettingsTest, ASectionReplacesItsWholeRecordAndLeavesTheOthers) {
+    Settings::gui.fileRefreshThreadSleep = 999;
+    Settings::window.width = 640;
+    ASSERT_TRUE(Settings::loadSettingsFromString(R"({"gui": {"tool": true}})"));
+    EXPECT_TRUE(Settings::gui.tool);
+    EXPECT_EQ(Settings::gui.fileRefreshThreadSleep, 150);  // reset to default, not kept
+    EXPECT_EQ(Settings::window.width, 640u);               // no window section: untouched
+}
+
+TEST_F(SettingsTest, ShowMenuAndWindowSectionRefitTheCanvas) {
+    ASSERT_TRUE(Settings::loadSettingsFromString(R"({"showMenu": false, "window": {"width": 1280, "height": 720}})"));
+    EXPECT_FALSE(Settings::showMenu);
+    EXPECT_EQ(Settings::window.canvasWidth, 1280u);
+    EXPECT_EQ(Settings::window.canvasHeight, 720u);
+    EXPECT_EQ(Settings::window.canvasX, 0u);
+    EXPECT_EQ(Settings::window.canvasY, 0u);
+    EXPECT_TRUE(Settings::window.fullscreen);
+}
+
+TEST_F(SettingsTest, CanvasFitsTheWindowCentred) {
+    struct Case {
+        unsigned width, height, canvasX, canvasY, canvasWidth, canvasHeight;
+    };
+    for (Case c : {Case{1920, 1080, 0, 0, 1920, 1080}, Case{1920, 1200, 0, 60, 1920, 1080}, Case{2560, 1080, 320, 0, 1920, 1080},
+                   Case{1280, 1024, 0, 152, 1280, 720}, Case{1, 1, 0, 0, 1, 1}, Case{0, 0, 0, 0, 0, 0}}) {
+        Settings::window.setWindowDimensions(c.width, c.height);
+        EXPECT_EQ(Settings::window.canvasX, c.canvasX) << c.width << "x" << c.height;
+        EXPECT_EQ(Settings::window.canvasY, c.canvasY) << c.width << "x" << c.height;
+        EXPECT_EQ(Settings::window.canvasWidth, c.canvasWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(Settings::window.canvasHeight, c.canvasHeight) << c.width << "x" << c.height;
+    }
+}
+
+TEST_F(SettingsTest, SaveAndLoadReproduceTheRecords) {
+    Settings::gui.tool = true;
+    Settings::gui.gnuRocketPort = 4242;
+    Settings::window.setWindowDimensions(800, 600);
+    Settings::logger.logLevel = 1;
+    Settings::audio.mute = true;
+    Settings::showMenu = false;
+    std::string path = dir.file("settings.json");
+    ASSERT_TRUE(Settings::saveSettings(path));
+    std::string saved = test::readFile(path);
+    EXPECT_EQ(saved.substr(saved.size() - 2), "\n\n");
+    EXPECT_EQ(saved.find("exitLevel"), std::string::npos);
+    EXPECT_EQ(saved.find("canvasX"), std::string::npos);
+
+    Settings::resetToDefaults();
+    ASSERT_TRUE(Settings::loadSettings(path));
+    EXPECT_TRUE(Settings::gui.tool);
+    EXPECT_EQ(Settings::gui.gnuRocketPort, 4242);
+    EXPECT_EQ(Settings::window.width, 800u);
+    EXPECT_EQ(Settings::window.canvasHeight, 450u);
+    EXPECT_EQ(Settings::logger.logLevel, 1);
+    EXPECT_EQ(Settings::logger.exitLevel, 5);
+    EXPECT_TRUE(Settings::audio.mute);
+    EXPECT_FALSE(Settings::showMenu);
+    EXPECT_EQ(Settings::settingsFile, path);
+    EXPECT_EQ(Settings::serialize() + "\n", saved);
+}
+
+TEST_F(SettingsTest, SaveWithAnEmptyPathWritesTheFileLastLoaded) {
+    std::string path = dir.write("mine.json", R"({"audio": {"mute": true}})");
+    ASSERT_TRUE(Settings::loadSettings(path));
+    Settings::audio.timeSource = true;
+    ASSERT_TRUE(Settings::saveSettings(""));
+    EXPECT_NE(test::readFile(path).find("\"timeSource\": true"), std::string::npos);
+}
+
+TEST_F(SettingsTest, SaveReportsAFileThatCannotBeWritten) {
+    EXPECT_FALSE(Settings::saveSettings(dir.file("missing-folder/settings.json")));
+    EXPECT_FALSE(DemoSettings::saveDemoSettings(dir.file("missing-folder/script.json")));
+}
+
+TEST_F(SettingsTest, SaveReplacesTheFileWholeAndLeavesNoTemporaryFiles) {
+    std::string path = dir.write("settings.json", std::string(100000, ' '));
+    ASSERT_TRUE(Settings::saveSettings(path));
+    EXPECT_EQ(test::readFile(path), Settings::serialize() + "\n");
+    int entries = 0;
+    for (auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        (void)entry;
+        entries++;
+    }
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(SettingsTest, BrokenSettingsAreRejectedWithAMessage) {
+    struct Case {
+        const char* json;
+        const char* why;
+    };
+    for (Case c : {Case{"{ not json", "syntax"}, Case{R"({"window": {"width": "wide"}})", "type"},
+                   Case{R"({"window": {"width": -5}})", "negative unsigned"}, Case{R"({"gui": {"gnuRocketPort": 70000}})", "port range"},
+                   Case{R"({"gui": 5})", "section not an object"}, Case{"[1, 2]", "document not an object"}}) {
+        Settings::resetToDefaults();
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(Settings::loadSettingsFromString(c.json)) << c.why;
+        std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_NE(output.find("Could not parse json! data:"), std::string::npos) << c.why;
+        EXPECT_EQ(Settings::window.width, 1920u) << c.why;
+    }
+}
+
+TEST_F(SettingsTest, AFailingSectionKeepsTheSectionsAppliedBeforeIt) {
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(Settings::loadSettingsFromString(R"({"gui": {"tool": true}, "logger": {"logLevel": "x"}})"));
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(Settings::gui.tool);
+    EXPECT_EQ(Settings::logger.logLevel, 3);
+}
+
+TEST_F(SettingsTest, MissingSettingsFileIsReportedAtTrace) {
+    Settings::logger.logLevel = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(Settings::loadSettings(dir.file("none.json")));
+    std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("TRACE:\nSettings file not found: '"), std::string::npos) << output;
+}
+
+TEST_F(SettingsTest, DemoSettingsReadDefaultsAndKeys) {
+    ASSERT_TRUE(DemoSettings::loadDemoSettingsFromString(
+        R"({"length": 12.5, "title": "Hi", "graphics": {"canvasWidth": 1280, "canvasHeight": 720, "defaultTextureFilter": 0,
+            "clearColor": {"r": 0.5}}, "custom": {"anything": [1, 2]}})"));
+    const DemoSettings& demo = Settings::demo;
+    EXPECT_DOUBLE_EQ(demo.length, 12.5);
+    EXPECT_EQ(demo.title, "Hi");
+    EXPECT_EQ(demo.song, "music.ogg");
+    EXPECT_FLOAT_EQ(demo.graphics.aspectRatio, 1280.0f / 720.0f);
+    EXPECT_EQ(demo.graphics.defaultTextureFilter, TextureFilter::NEAREST);
+    EXPECT_DOUBLE_EQ(demo.graphics.clearColor.r, 0.5);
+    EXPECT_DOUBLE_EQ(demo.graphics.clearColor.g, 1.0);  // a colour's missing members are opaque white
+    EXPECT_EQ(demo.custom["anything"][1], 2);
+    EXPECT_EQ(demo.graphics.displayModes.size(), 5u);
+}
+
+TEST_F(SettingsTest, AspectRatioIsTakenAsGivenWhenPositive) {
+    ASSERT_TRUE(DemoSettings::loadDemoSettingsFromString(R"({"graphics": {"canvasWidth": 1280, "canvasHeight": 720, "aspectRatio": 2.0}})"));
+    EXPECT_FLOAT_EQ(Settings::demo.graphics.aspectRatio, 2.0f);
+    Settings::window.setWindowDimensions(1000, 1000);
+    EXPECT_EQ(Settings::window.canvasWidth, 1000u);
+    EXPECT_EQ(Settings::window.canvasHeight, 500u);
+}
+
+TEST_F(SettingsTest, AZeroCanvasOrRatioNeverDividesByZero) {
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(DemoSettings::loadDemoSettingsFromString(R"({"graphics": {"canvasHeight": 0}})"));
+    EXPECT_FLOAT_EQ(Settings::demo.graphics.aspectRatio, 1920.0f / 1080.0f);
+    ASSERT_TRUE(DemoSettings::loadDemoSettingsFromString(R"({"graphics": {"aspectRatio": 0}})"));
+    testing::internal::GetCapturedStdout();
+    EXPECT_FLOAT_EQ(Settings::demo.graphics.aspectRatio, 1920.0f / 1080.0f);
+    Settings::demo.graphics.aspectRatio = 0.0f;
+    Settings::window.setWindowDimensions(800, 600);
+    EXPECT_EQ(Settings::window.canvasWidth, 800u);
+    EXPECT_EQ(Settings::window.canvasHeight, 600u);
+}
+
+TEST_F(SettingsTest, TextureEnumerationsAcceptIntegersAndTaggedObjects) {
+    ASSERT_TRUE(DemoSettings::loadDemoSettingsFromString(
+        R"({"graphics": {"defaultTextureWrap": {"textureWrap": 0}, "defaultTextureFormat": {"other": 1},
+            "defaultTextureFilter": 9, "defaultFboTextureFilter": "linear"}})"));
+    EXPECT_EQ(Settings::demo.graphics.defaultTextureWrap, TextureWrap::REPEAT);
+    EXPECT_EQ(Settings::demo.graphics.defaultTextureFormat, TextureFormat::RGBA);
+    EXPECT_EQ(Settings::demo.graphics.defaultTextureFilter, TextureFilter::MIPMAP);
+    EXPECT_EQ(Settings::demo.graphics.defaultFboTextureFilter, TextureFilter::MIPMAP);
+}
+
+TEST_F(SettingsTest, BrokenScriptJsonKeepsThePreviousDemoSettings) {
+    File::setProjectPath(dir.path());
+    dir.write("script.json", R"({"length": 3.0, "title": "first"})");
+    ASSERT_TRUE(DemoSettings::loadDemoSettings("script.json"));
+    dir.write("script.json", R"({"length": 9.0, "title": )");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(DemoSettings::loadDemoSettings("script.json"));
+    std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("Could not parse json! file:'" + dir.path() + "/script.json', message:"), std::string::npos) << output;
+    EXPECT_EQ(Settings::demo.title, "first");
+    EXPECT_DOUBLE_EQ(Settings::demo.length, 3.0);
+}
+
+TEST_F(SettingsTest, DemoSettingsRoundTripThroughTheProjectFile) {
+    File::setProjectPath(dir.path());
+    dir.write("script.json", "{}");
+    Settings::demo.graphics.defaultTextureFilter = TextureFilter::NEAREST;
+    Settings::demo.custom = {{"speed", 3}};
+    Settings::demo.songLoop = true;
+    ASSERT_TRUE(DemoSettings::saveDemoSettings("script.json"));
+    std::string saved = test::readFile(dir.file("script.json"));
+    Settings::demo = DemoSettings();
+    ASSERT_TRUE(DemoSettings::loadDemoSettings("script.json"));
+    EXPECT_EQ(Settings::demo.graphics.defaultTextureFilter, TextureFilter::NEAREST);
+    EXPECT_EQ(Settings::demo.custom["speed"], 3);
+    EXPECT_TRUE(Settings::demo.songLoop);
+    EXPECT_EQ(DemoSettings::serialize() + "\n", saved);
+}
+
+TEST_F(SettingsTest, LoadListenerHearsEveryDemoDocument) {
+    double tempo = 0.0;
+    DemoSettings::setLoadListener([&tempo](const DemoSettings& demo) { tempo = demo.beatsPerMinute; });
+    ASSERT_TRUE(DemoSettings::loadDemoSettingsFromString(R"({"beatsPerMinute": 140})"));
+    DemoSettings::setLoadListener(nullptr);
+    EXPECT_DOUBLE_EQ(tempo, 140.0);
+}
+
+}  // namespace
