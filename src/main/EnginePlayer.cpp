@@ -2,6 +2,10 @@
 
 #include "Logger.h"
 #include "Settings.h"
+#include "io/EmbeddedResourceManager.h"
+#include "io/MemoryManager.h"
+#include "script/Script.h"
+#include "script/ScriptEngine.h"
 #include "time/SystemTime.h"
 #include "time/TimeFormatter.h"
 
@@ -13,6 +17,26 @@ TimeFormatter tf("mm:ss", TimeFormatter::Kind::DURATION);
 std::string endTime;
 int elapsedSeconds = -1;
 uint64_t previousTime = 0;
+
+// The framework scripts after Settings.js, in order: each builds on globals of the earlier ones.
+const char* const FRAMEWORK_SCRIPTS[] = {
+    "_embedded/Utils.js",  "_embedded/Graphics.js", "_embedded/Image.js",  "_embedded/Video.js",
+    "_embedded/Text.js",   "_embedded/Fbo.js",      "_embedded/Model.js",  "_embedded/Mesh.js",
+    "_embedded/CatmullRomSpline.js", "_embedded/Light.js", "_embedded/Camera.js", "_embedded/Effect.js",
+    "_embedded/Shader.js", "_embedded/Sync.js",     "_embedded/Scene.js",  "_embedded/Loader.js",
+    "_embedded/Player.js", "_embedded/Input.js",    "_embedded/Socket.js", "_embedded/Menu.js",
+};
+
+// A built-in script that is not part of this build is skipped; one that fails to load has
+// logged why and does not stop start-up.
+void loadBuiltInScript(const char* name) {
+    Script* script = MemoryManager<Script>::getInstance().getResource(name, false);
+    if (script == nullptr) {
+        LOG_TRACE("Built-in script '%s' not available. Skipping.", name);
+        return;
+    }
+    script->load();
+}
 
 }  // namespace
 
@@ -47,8 +71,14 @@ void EnginePlayer::updateEndTime() {
 
 bool EnginePlayer::init() {
     setLoggerPrintState("PRELOAD");
+    EmbeddedResourceManager::getInstance().createEmbeddedResources();
 
+    loadBuiltInScript("_embedded/Settings.js");
     DemoSettings::loadDemoSettings("script.json");
+    ScriptEngine::getInstance().synchronizeSettings();
+    for (const char* name : FRAMEWORK_SCRIPTS) {
+        loadBuiltInScript(name);
+    }
     return true;
 }
 
@@ -56,12 +86,24 @@ void EnginePlayer::drawLoadingBar() {
 }
 
 void EnginePlayer::drawDemo() {
+    ScriptEngine::getInstance().evalString("Effect.run(\"Demo\")");
 }
 
 bool EnginePlayer::load() {
     uint64_t startTime = SystemTime::getTimeInMillis();
     setLoggerPrintState("LOAD");
     setDrawFunction([this]() { drawLoadingBar(); });
+
+    Script* demo = MemoryManager<Script>::getInstance().getResource("Demo.js", true);
+    if (demo != nullptr) {
+        demo->setInitClassCall("var Demo = function() {}");
+        demo->setInitCall("Effect.init(\"Demo\")");
+        demo->setExitCall("Effect.deinit(\"Demo\")");
+        demo->setExitClassCall("Demo = null");
+        LOG_DEBUG("Loading script '%s'", demo->getFilePath().c_str());
+        // A demo that fails to load has logged why; the player runs on and draws what it can.
+        demo->load();
+    }
 
     setDrawFunction([this]() { drawDemo(); });
     LOG_DEBUG("Loading time %u ms", static_cast<unsigned>(SystemTime::getTimeInMillis() - startTime));
@@ -87,6 +129,7 @@ void EnginePlayer::run() {
 void EnginePlayer::processFrame() {
     if (reload) {
         DemoSettings::loadDemoSettings("script.json");
+        ScriptEngine::getInstance().synchronizeSettings();
         if (!load()) {
             return;
         }
@@ -144,5 +187,7 @@ void EnginePlayer::mainScreenDraw() {
 }
 
 bool EnginePlayer::exit() {
+    MemoryManager<Script>::getInstance().clear();
+    ScriptEngine::getInstance().exit();
     return true;
 }

@@ -6,6 +6,7 @@
 #include "Logger.h"
 #include "Settings.h"
 #include "io/File.h"
+#include "script/ScriptEngine.h"
 #include "time/SystemTime.h"
 
 #include <cstdio>
@@ -17,6 +18,11 @@ namespace {
 
 int runEngine(int argc, char** argv) {
     uint64_t startTime = SystemTime::getTimeInMillis();
+
+    if (!ScriptEngine::getInstance().init()) {
+        LOG_FATAL("Failed to initialize script engine");
+        return 1;
+    }
 
     File settingsFile("settings.json");
     if (settingsFile.isFile() && !Settings::loadSettings(settingsFile.getFilePath())) {

@@ -1,32 +1,282 @@
 #include "io/File.h"
 
 #include "Logger.h"
+#include "Settings.h"
+#include "io/EmbeddedResourceManager.h"
 
-#include <sys/stat.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
 
 std::string File::projectPath = "data/";
 
+namespace {
+
+uint64_t toMillis(const timespec& time) {
+    if (time.tv_sec < 0) {
+        return 0;
+    }
+    return static_cast<uint64_t>(time.tv_sec) * 1000u + static_cast<uint64_t>(time.tv_nsec) / 1000000u;
+}
+
+}  // namespace
+
 File::File(std::string name) {
+    modifyGracePeriod.store(Settings::gui.fileModifyGracePeriod);
+
     filePath = projectPath + name;
     if (exists()) {
         return;
     }
     filePath = name;
+    if (exists()) {
+        return;
+    }
+    embeddedResource = EmbeddedResourceManager::getInstance().getResource(name, false);
+    if (embeddedResource != nullptr) {
+        fileScope.store(FileScope::EMBEDDED);
+    }
 }
 
-bool File::exists() const {
-    struct stat status {};
+File::File(const File& other) : ManagedMemoryObject(other) {
+    copyFrom(other);
+}
+
+File& File::operator=(const File& other) {
+    if (this != &other) {
+        ManagedMemoryObject::operator=(other);
+        delete[] data.exchange(nullptr);
+        dataLength.store(0);
+        copyFrom(other);
+    }
+    return *this;
+}
+
+File::~File() {
+    delete[] data.exchange(nullptr);
+}
+
+void File::copyFrom(const File& other) {
+    loadedModifiedTime.store(other.loadedModifiedTime.load());
+    lengthChangedAt.store(other.lengthChangedAt.load());
+    lastLength.store(other.lastLength.load());
+    filePath = other.filePath;
+    modifyGracePeriod.store(other.modifyGracePeriod.load());
+    fileScope.store(other.fileScope.load());
+    embeddedResource = other.embeddedResource;
+
+    const unsigned char* source = other.data.load();
+    if (source != nullptr) {
+        uint64_t size = other.dataLength.load();
+        unsigned char* copy = new unsigned char[size + 1];
+        memcpy(copy, source, size + 1);
+        dataLength.store(size);
+        data.store(copy);
+    }
+}
+
+bool File::statPath(struct stat& status) const {
     return stat(filePath.c_str(), &status) == 0;
 }
 
-bool File::isFile() const {
+std::string File::getFileExtension() const {
+    size_t dot = filePath.find_last_of('.');
+    if (dot == std::string::npos) {
+        return "";
+    }
+    return filePath.substr(dot + 1);
+}
+
+bool File::exists() const {
+    if (embeddedResource != nullptr) {
+        return true;
+    }
     struct stat status {};
-    return stat(filePath.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+    return statPath(status);
+}
+
+bool File::isFile() const {
+    if (embeddedResource != nullptr) {
+        return true;
+    }
+    struct stat status {};
+    return statPath(status) && !S_ISDIR(status.st_mode);
 }
 
 bool File::isDirectory() const {
+    if (embeddedResource != nullptr) {
+        return false;
+    }
     struct stat status {};
-    return stat(filePath.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    return statPath(status) && S_ISDIR(status.st_mode);
+}
+
+void File::noteLength(uint64_t size) {
+    if (lastLength.load() != size) {
+        lengthChangedAt.store(Date().getTime());
+        lastLength.store(size);
+    }
+}
+
+uint64_t File::length() {
+    if (embeddedResource != nullptr) {
+        return embeddedResource->length();
+    }
+    // A file that cannot be opened reads as all bits set, which counts as a size change.
+    uint64_t size = std::numeric_limits<uint64_t>::max();
+    int descriptor = open(filePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        struct stat status {};
+        if (fstat(descriptor, &status) == 0) {
+            size = static_cast<uint64_t>(status.st_size);
+        }
+        close(descriptor);
+    }
+    noteLength(size);
+    return size;
+}
+
+Date File::lastModified() {
+    if (embeddedResource != nullptr) {
+        return Date(0);
+    }
+    struct stat status {};
+    if (!statPath(status)) {
+        return Date(0);
+    }
+    length();
+    if (!statPath(status)) {
+        return Date(0);
+    }
+    // Millisecond time stamps: two saves within one second must still count as a change.
+    uint64_t modifiedAt = toMillis(status.st_mtim);
+    uint64_t changedAt = toMillis(status.st_ctim);
+    uint64_t time = modifiedAt > changedAt ? modifiedAt : changedAt;
+    uint64_t sizeChangedAt = lengthChangedAt.load();
+    if (time < sizeChangedAt) {
+        time = sizeChangedAt;
+    }
+    return Date(time);
+}
+
+bool File::modified() {
+    if (!isLoaded()) {
+        return false;
+    }
+    uint64_t lastModifiedTime = lastModified().getTime();
+    uint64_t now = Date().getTime();
+    int grace = modifyGracePeriod.load();
+    uint64_t quietSince = now - static_cast<uint64_t>(grace > 0 ? grace : 0);
+    if (loadedModifiedTime.load() < lastModifiedTime && lastModifiedTime < quietSince) {
+        LOG_INFO("File is modified! '%s', lastmodified:%llu, now:%llu", filePath.c_str(),
+                 static_cast<unsigned long long>(lastModifiedTime), static_cast<unsigned long long>(now));
+        return true;
+    }
+    return false;
+}
+
+bool File::load() {
+    bool result = loadRaw();
+    if (result) {
+        setLoadedModifiedTime(lastModified());
+    }
+    return result;
+}
+
+void File::freeData() {
+    delete[] data.exchange(nullptr);
+    dataLength.store(0);
+}
+
+bool File::loadRaw() {
+    if (embeddedResource != nullptr) {
+        freeData();
+        uint64_t size = embeddedResource->length();
+        unsigned char* buffer = new (std::nothrow) unsigned char[size + 1];
+        if (buffer == nullptr) {
+            LOG_FATAL("Could not allocate memory for file '%s'.", filePath.c_str());
+            return false;
+        }
+        memcpy(buffer, embeddedResource->getData(), size);
+        buffer[size] = '\0';
+        dataLength.store(size);
+        data.store(buffer);
+        return true;
+    }
+
+    FILE* stream = fopen(filePath.c_str(), "rb");
+    struct stat status {};
+    if (stream != nullptr && (fstat(fileno(stream), &status) != 0 || S_ISDIR(status.st_mode))) {
+        fclose(stream);
+        stream = nullptr;
+    }
+    if (stream == nullptr) {
+        if (!exists()) {
+            LOG_WARNING("File '%s' does not exist.", filePath.c_str());
+        } else {
+            LOG_ERROR("Could not open file '%s' for reading.", filePath.c_str());
+        }
+        return false;
+    }
+
+    // The size of the file actually opened, so a rename-over between the checks cannot
+    // make the buffer and the bytes read disagree.
+    uint64_t size = static_cast<uint64_t>(status.st_size);
+    noteLength(size);
+    if (size == 0) {
+        LOG_WARNING("Can't read '%s' to data. File is empty.", filePath.c_str());
+        fclose(stream);
+        return false;
+    }
+
+    freeData();
+    unsigned char* buffer = nullptr;
+    if (size < std::numeric_limits<size_t>::max()) {
+        buffer = new (std::nothrow) unsigned char[static_cast<size_t>(size) + 1];
+    }
+    if (buffer == nullptr) {
+        LOG_FATAL("Could not allocate memory for file '%s'.", filePath.c_str());
+        fclose(stream);
+        return false;
+    }
+    size_t read = fread(buffer, 1, static_cast<size_t>(size), stream);
+    fclose(stream);
+    if (read != size) {
+        LOG_ERROR("Could not read file '%s'.", filePath.c_str());
+        delete[] buffer;
+        return false;
+    }
+    buffer[size] = '\0';
+    dataLength.store(size);
+    data.store(buffer);
+    return true;
+}
+
+std::vector<File> File::list() const {
+    std::vector<File> files;
+    if (!isDirectory()) {
+        return files;
+    }
+    DIR* directory = opendir(filePath.c_str());
+    if (directory == nullptr) {
+        return files;
+    }
+    while (dirent* entry = readdir(directory)) {
+        if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) {
+            continue;
+        }
+        File file(filePath + "/" + entry->d_name);
+        if (file.exists()) {
+            files.push_back(file);
+        }
+    }
+    closedir(directory);
+    return files;
 }
 
 bool File::setProjectPath(std::string path) {

@@ -1,27 +1,93 @@
 #pragma once
-// A file named as a demo writes it, relative to the project's data folder. Resolves the name
-// to a path on disk (project path first, then the name as given).
+// A file named as a demo writes it, relative to the project's data folder. Resolves the name to
+// a path on disk (project path first, then the name as given) or, failing both, to a built-in
+// file compiled into the executable; reads the whole file into memory; tells whether the file
+// changed on disk since it was loaded. The base of every file-backed resource.
+//
+// Threads: the main thread constructs, loads and frees; the hot-reload watcher calls modified()
+// on the same objects. The fields both touch are atomics, so either side sees whole values.
 
 #include "io/ManagedMemoryObject.h"
+#include "time/Date.h"
 
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdint>
 #include <string>
+#include <vector>
+
+class EmbeddedResource;
+
+enum class FileScope { EMBEDDED = 0, PROJECT = 1 };
 
 class File : public ManagedMemoryObject {
 public:
     explicit File(std::string name);
-    ~File() override = default;
+    // Copies never share a data buffer: a loaded file's bytes are duplicated.
+    File(const File& other);
+    File& operator=(const File& other);
+    ~File() override;
 
     std::string getName() override { return filePath; }
+
+    virtual bool isSupported() { return true; }
+    virtual bool isLoaded() { return data.load() != nullptr; }
+    virtual bool load();
+    virtual bool loadRaw();
+    virtual void freeData();
+
     const std::string& getFilePath() const { return filePath; }
+    // Text after the last "." anywhere in the path, case kept; empty without a ".".
+    std::string getFileExtension() const;
     bool exists() const;
     bool isFile() const;
     bool isDirectory() const;
+
+    void setModifyGracePeriod(int milliseconds) { modifyGracePeriod.store(milliseconds); }
+    int getModifyGracePeriod() const { return modifyGracePeriod.load(); }
+    // Changed on disk since the last load and left alone for the grace period since.
+    bool modified();
+    Date lastModified();
+    uint64_t length();
+
+    // The loaded bytes followed by one NUL, or null. Valid until the next load or free.
+    const unsigned char* getData() const { return data.load(); }
+    // Number of loaded bytes (without the NUL). Use this, not length(), to walk getData():
+    // the file on disk may have changed size since it was read.
+    uint64_t getDataLength() const { return dataLength.load(); }
+
+    void setFileScope(FileScope scope) { fileScope.store(scope); }
+    FileScope getFileScope() const { return fileScope.load(); }
+    const EmbeddedResource* getEmbeddedResource() const { return embeddedResource; }
+
+    // One File per directory entry ("." and ".." skipped), in the file system's order.
+    std::vector<File> list() const;
 
     // Sets the prefix that turns a relative name into a path; it is empty or ends with "/".
     static bool setProjectPath(std::string path);
     static std::string getProjectPath();
 
+protected:
+    // Every load() records the file's modification time first, so a file that fails to load is
+    // not retried until it changes again.
+    void setLoadedModifiedTime(Date time) { loadedModifiedTime.store(time.getTime()); }
+    Date getLoadedModifiedTime() const { return Date(loadedModifiedTime.load()); }
+
 private:
+    void copyFrom(const File& other);
+    bool statPath(struct stat& status) const;
+    void noteLength(uint64_t size);
+
+    std::atomic<uint64_t> loadedModifiedTime{0};
+    std::atomic<uint64_t> lengthChangedAt{0};
+    std::atomic<uint64_t> lastLength{0};
+    std::atomic<unsigned char*> data{nullptr};
+    std::atomic<uint64_t> dataLength{0};
     std::string filePath;
+    std::atomic<int> modifyGracePeriod{50};
+    std::atomic<FileScope> fileScope{FileScope::PROJECT};
+    const EmbeddedResource* embeddedResource = nullptr;
+
     static std::string projectPath;
 };

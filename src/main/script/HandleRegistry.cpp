@@ -1,0 +1,197 @@
+#include "script/HandleRegistry.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint64_t INDEX_MASK = 0xffffffffu;
+
+}  // namespace
+
+HandleRegistry::~HandleRegistry() {
+    releaseAll();
+}
+
+HandleRegistry::Handle HandleRegistry::addSlot(void* object, const void* type, Ownership ownership,
+                                               std::function<void(void*)> destroy) {
+    if (ownership == Ownership::BORROWED) {
+        auto known = borrowed.find({object, type});
+        if (known != borrowed.end()) {
+            const Slot& slot = slots[known->second];
+            return (static_cast<Handle>(slot.generation) << 32) | (known->second + 1u);
+        }
+    }
+
+    uint32_t index;
+    if (!freeSlots.empty()) {
+        index = freeSlots.back();
+        freeSlots.pop_back();
+    } else {
+        index = static_cast<uint32_t>(slots.size());
+        slots.emplace_back();
+    }
+    Slot& slot = slots[index];
+    slot.object = object;
+    slot.type = type;
+    slot.live = true;
+    slot.ownership = ownership;
+    slot.owner = ownership == Ownership::OWNED ? getCurrentOwner() : nullptr;
+    slot.destroy = std::move(destroy);
+    liveCount++;
+    if (ownership == Ownership::BORROWED) {
+        borrowed[{object, type}] = index;
+    }
+    // Index stored plus one, so no live handle is ever 0.
+    return (static_cast<Handle>(slot.generation) << 32) | (index + 1u);
+}
+
+void* HandleRegistry::lookup(Handle handle, const void* type, Status& status) const {
+    if (handle == NULL_HANDLE) {
+        status = Status::NULL_HANDLE;
+        return nullptr;
+    }
+    uint64_t stored = handle & INDEX_MASK;
+    uint32_t generation = static_cast<uint32_t>(handle >> 32);
+    if (stored == 0 || stored > slots.size()) {
+        status = Status::UNKNOWN;
+        return nullptr;
+    }
+    const Slot& slot = slots[stored - 1];
+    if (slot.generation != generation) {
+        // An older generation was handed out once; a newer one never was.
+        status = generation < slot.generation ? Status::STALE : Status::UNKNOWN;
+        return nullptr;
+    }
+    if (!slot.live) {
+        status = Status::STALE;
+        return nullptr;
+    }
+    if (slot.type != type) {
+        status = Status::WRONG_TYPE;
+        return nullptr;
+    }
+    status = Status::VALID;
+    return slot.object;
+}
+
+std::function<void(void*)> HandleRegistry::invalidate(uint32_t index) {
+    Slot& slot = slots[index];
+    std::function<void(void*)> destroy;
+    if (slot.ownership == Ownership::OWNED && slot.destroy) {
+        void* object = slot.object;
+        std::function<void(void*)> deleter = std::move(slot.destroy);
+        destroy = [deleter, object](void*) { deleter(object); };
+    } else {
+        borrowed.erase({slot.object, slot.type});
+    }
+    slot.object = nullptr;
+    slot.type = nullptr;
+    slot.live = false;
+    slot.owner = nullptr;
+    slot.destroy = nullptr;
+    // Generation 0 is skipped when the counter wraps, so a wrapped handle cannot look new.
+    slot.generation = slot.generation == UINT32_MAX ? 1 : slot.generation + 1;
+    freeSlots.push_back(index);
+    liveCount--;
+    return destroy;
+}
+
+template <class Predicate>
+void HandleRegistry::release(Predicate choose) {
+    std::vector<std::function<void(void*)>> destroyers;
+    for (uint32_t index = 0; index < slots.size(); index++) {
+        if (slots[index].live && choose(slots[index])) {
+            std::function<void(void*)> destroy = invalidate(index);
+            if (destroy) {
+                destroyers.push_back(std::move(destroy));
+            }
+        }
+    }
+    for (auto& destroy : destroyers) {
+        destroy(nullptr);
+    }
+}
+
+bool HandleRegistry::remove(Handle handle) {
+    uint64_t stored = handle & INDEX_MASK;
+    if (handle == NULL_HANDLE || stored == 0 || stored > slots.size()) {
+        return false;
+    }
+    uint32_t index = static_cast<uint32_t>(stored - 1);
+    const Slot& slot = slots[index];
+    if (!slot.live || slot.generation != static_cast<uint32_t>(handle >> 32)) {
+        return false;
+    }
+    std::function<void(void*)> destroy = invalidate(index);
+    if (destroy) {
+        destroy(nullptr);
+    }
+    return true;
+}
+
+void HandleRegistry::forget(const void* object) {
+    if (object == nullptr) {
+        return;
+    }
+    // The object is dying elsewhere: invalidate without deleting it a second time.
+    for (uint32_t index = 0; index < slots.size(); index++) {
+        Slot& slot = slots[index];
+        if (slot.live && slot.object == object) {
+            slot.destroy = nullptr;
+            slot.ownership = Ownership::BORROWED;
+            invalidate(index);
+        }
+    }
+}
+
+void HandleRegistry::pushOwner(const void* owner) {
+    owners.push_back(owner);
+}
+
+void HandleRegistry::popOwner(const void* owner) {
+    auto found = std::find(owners.rbegin(), owners.rend(), owner);
+    if (found != owners.rend()) {
+        owners.erase(std::next(found).base());
+    }
+}
+
+void HandleRegistry::releaseOwnedBy(const void* owner) {
+    if (owner == nullptr) {
+        return;
+    }
+    release([owner](const Slot& slot) { return slot.ownership == Ownership::OWNED && slot.owner == owner; });
+}
+
+void HandleRegistry::releaseUnowned() {
+    release([](const Slot& slot) { return slot.ownership == Ownership::OWNED && slot.owner == nullptr; });
+}
+
+void HandleRegistry::releaseAll() {
+    release([](const Slot&) { return true; });
+    // Objects destroyed above may have registered new ones; those go too.
+    if (liveCount > 0) {
+        release([](const Slot&) { return true; });
+    }
+}
+
+size_t HandleRegistry::ownedCount() const {
+    return static_cast<size_t>(std::count_if(slots.begin(), slots.end(), [](const Slot& slot) {
+        return slot.live && slot.ownership == Ownership::OWNED;
+    }));
+}
+
+const char* HandleRegistry::describe(Status status) {
+    switch (status) {
+    case Status::VALID:
+        return "valid";
+    case Status::NULL_HANDLE:
+        return "null handle";
+    case Status::UNKNOWN:
+        return "unknown handle";
+    case Status::STALE:
+        return "stale handle, its object was released";
+    case Status::WRONG_TYPE:
+        return "handle of another type";
+    }
+    return "invalid handle";
+}

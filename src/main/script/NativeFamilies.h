@@ -1,0 +1,30 @@
+#pragma once
+// Native functions reach scripts family by family (logging, settings, images, frame buffers,
+// ...). A family is one function that registers its natives on the engine; getNativeFamilies()
+// lists them, and the engine's init() calls each in turn. To add a family: write
+// `void bindXxxFunctions(ScriptEngineDuktape& engine)` next to its natives (file-local functions
+// named duk_<script name>) and append it to the list in NativeFamilies.cpp.
+
+#include <duktape.h>
+
+#include <vector>
+
+class ScriptEngineDuktape;
+
+// One global function: its script name, the native, and its argument count (DUK_VARARGS for a
+// variable count; with a fixed count missing arguments read as undefined, extras are dropped).
+struct NativeFunction {
+    const char* name;
+    duk_c_function function;
+    duk_idx_t argumentCount;
+};
+
+// One global number.
+struct NativeConstant {
+    const char* name;
+    double value;
+};
+
+using NativeFamily = void (*)(ScriptEngineDuktape& engine);
+
+const std::vector<NativeFamily>& getNativeFamilies();

@@ -1,0 +1,31 @@
+#pragma once
+// Script on Duktape. Objects that natives create for scripts while this script loads belong to
+// it and are released when it is freed or reloaded (see HandleRegistry).
+
+#include "script/Script.h"
+
+#include <string>
+
+class ScriptDuktape : public Script {
+public:
+    explicit ScriptDuktape(std::string path);
+    ~ScriptDuktape() override;
+
+    bool isSupported() override;
+    bool load() override;
+    void free() override;
+    void setInitClassCall(std::string code) override { initClassCall = std::move(code); }
+    void setInitCall(std::string code) override { initCall = std::move(code); }
+    void setExitCall(std::string code) override { exitCall = std::move(code); }
+    void setExitClassCall(std::string code) override { exitClassCall = std::move(code); }
+
+    // Evaluated and not freed since.
+    bool isEvaluated() const { return loaded; }
+
+private:
+    std::string initCall;
+    std::string initClassCall;
+    std::string exitCall;
+    std::string exitClassCall;
+    bool loaded = false;
+};

@@ -1,0 +1,29 @@
+#pragma once
+// The one JavaScript environment of the process. Every script file, every snippet the player
+// injects ("Effect.run(\"Demo\")" each frame) and the settings mirror live in one global scope.
+// Main thread only. A script error is logged and reported as false, never a crash.
+//
+// Known limit: the interpreter has no execution time-out, so a script that never returns (an
+// endless loop) hangs the player.
+
+class Script;
+
+class ScriptEngine {
+public:
+    // The single ScriptEngineDuktape.
+    static ScriptEngine& getInstance();
+
+    virtual ~ScriptEngine() = default;
+    // Creates the heap and registers every native function. First thing in main.
+    virtual bool init() = 0;
+    // Releases the objects scripts created and destroys the heap. Always true.
+    virtual bool exit() = 0;
+    // Releases the objects no loaded script owns, then collects garbage twice.
+    virtual void garbageCollect() = 0;
+    // Runs code as global eval code; false when it did not compile or threw.
+    virtual bool evalString(const char* code) = 0;
+    // Runs a script file's contents; sets the script's error flag to the opposite of the result.
+    virtual bool evalScript(Script& script) = 0;
+    // Publishes the settings records as the global `Settings` and `Settings.demo`.
+    virtual void synchronizeSettings() = 0;
+};

@@ -1,0 +1,203 @@
+#include "script/ScriptEngineDuktape.h"
+
+#include "Settings.h"
+#include "script/Script.h"
+
+#include <exception>
+#include <string>
+
+namespace {
+
+// Without a handler Duktape aborts on an error it cannot throw, leaving nothing in the log.
+void fatalHandler(void*, const char* message) {
+    LOG_FATAL("Script engine fatal error: %s", message != nullptr ? message : "unknown");
+    std::abort();
+}
+
+struct ClassMethodCall {
+    const char* className;
+    const char* method;
+    const char* argument;
+};
+
+// Looking the class and method up can itself throw (a missing class has no properties), so the
+// whole call runs protected.
+duk_ret_t callClassMethodProtected(duk_context* ctx, void* udata) {
+    const ClassMethodCall* call = static_cast<const ClassMethodCall*>(udata);
+    duk_push_global_object(ctx);
+    duk_get_prop_string(ctx, -1, call->className);
+    duk_get_prop_string(ctx, -1, call->method);
+    duk_push_string(ctx, call->argument);
+    duk_call(ctx, 1);
+    return 0;
+}
+
+}  // namespace
+
+ScriptEngineDuktape& ScriptEngineDuktape::getInstance() {
+    // The logger's statics must outlive the engine.
+    getLoggerPrintState();
+    static ScriptEngineDuktape scriptEngine;
+    return scriptEngine;
+}
+
+ScriptEngineDuktape::~ScriptEngineDuktape() {
+    handles.releaseAll();
+    if (context != nullptr) {
+        duk_destroy_heap(context);
+        context = nullptr;
+    }
+    destroyed = true;
+}
+
+bool ScriptEngineDuktape::init() {
+    LOG_DEBUG("Initializing scripting.");
+    if (context != nullptr) {
+        // A second init starts over with a fresh heap.
+        exit();
+    }
+    context = duk_create_heap(nullptr, nullptr, nullptr, nullptr, fatalHandler);
+    if (context == nullptr) {
+        LOG_FATAL("Failed to create heap.");
+        return false;
+    }
+    bindFunctions();
+    return true;
+}
+
+bool ScriptEngineDuktape::exit() {
+    LOG_DEBUG("Deinitializing scripting.");
+    handles.releaseAll();
+    if (context != nullptr) {
+        duk_destroy_heap(context);
+        context = nullptr;
+    }
+    registeredNames.clear();
+    return true;
+}
+
+void ScriptEngineDuktape::garbageCollect() {
+    handles.releaseUnowned();
+    if (context == nullptr) {
+        return;
+    }
+    // Twice: the first pass may only run finalizers that free more.
+    duk_gc(context, 0);
+    duk_gc(context, 0);
+}
+
+void ScriptEngineDuktape::bindFunctions() {
+    for (NativeFamily family : getNativeFamilies()) {
+        family(*this);
+    }
+}
+
+void ScriptEngineDuktape::registerFunction(const char* name, duk_c_function function, duk_idx_t argumentCount) {
+    if (context == nullptr || name == nullptr || function == nullptr) {
+        return;
+    }
+    if (!registeredNames.insert(name).second) {
+        LOG_WARNING("Native function '%s' registered twice. Replacing.", name);
+    }
+    duk_push_global_object(context);
+    duk_push_c_function(context, function, argumentCount);
+    duk_put_prop_string(context, -2, name);
+    duk_pop(context);
+}
+
+void ScriptEngineDuktape::registerFunctions(const NativeFunction* functions, size_t count) {
+    for (size_t i = 0; i < count; i++) {
+        registerFunction(functions[i].name, functions[i].function, functions[i].argumentCount);
+    }
+}
+
+void ScriptEngineDuktape::registerConstant(const char* name, double value) {
+    if (context == nullptr || name == nullptr) {
+        return;
+    }
+    duk_push_global_object(context);
+    duk_push_number(context, value);
+    duk_put_prop_string(context, -2, name);
+    duk_pop(context);
+}
+
+void ScriptEngineDuktape::registerConstants(const NativeConstant* constants, size_t count) {
+    for (size_t i = 0; i < count; i++) {
+        registerConstant(constants[i].name, constants[i].value);
+    }
+}
+
+bool ScriptEngineDuktape::evaluate(const char* code, std::string& error) {
+    if (context == nullptr) {
+        error = "script engine not initialized";
+        return false;
+    }
+    bool result = duk_peval_string(context, code) == 0;
+    if (!result) {
+        error = duk_safe_to_string(context, -1);
+    }
+    duk_pop(context);
+    return result;
+}
+
+bool ScriptEngineDuktape::evalString(const char* code) {
+    if (code == nullptr) {
+        return false;
+    }
+    std::string error;
+    if (!evaluate(code, error)) {
+        LOG_ERROR("eval failed for '%s': %s\n", code, error.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ScriptEngineDuktape::evalScript(Script& script) {
+    const char* path = script.getFilePath().c_str();
+    if (!script.isFile()) {
+        LOG_ERROR("Not a file. file:'%s'", path);
+        return false;
+    }
+    if (!script.isSupported()) {
+        LOG_ERROR("File type not supported. file:'%s'", path);
+        return false;
+    }
+    if (!script.loadRaw()) {
+        LOG_ERROR("Could not load file. file:'%s'", path);
+        return false;
+    }
+    std::string error;
+    bool result = evaluate(reinterpret_cast<const char*>(script.getData()), error);
+    if (!result) {
+        LOG_ERROR("Error in '%s': %s\n", path, error.c_str());
+    }
+    script.setError(!result);
+    return result;
+}
+
+void ScriptEngineDuktape::synchronizeSettings() {
+    std::string settings;
+    std::string demo;
+    try {
+        settings = Settings::serialize();
+        demo = DemoSettings::serialize();
+    } catch (const std::exception& e) {
+        LOG_ERROR("Could not serialize settings for scripts: %s", e.what());
+        return;
+    }
+    evalString(("var Settings = " + settings).c_str());
+    evalString(("Settings.demo = " + demo).c_str());
+}
+
+bool ScriptEngineDuktape::callClassMethod(const char* className, const char* method, const char* argument) {
+    if (context == nullptr || className == nullptr || method == nullptr) {
+        return true;
+    }
+    ClassMethodCall call{className, method, argument != nullptr ? argument : ""};
+    if (duk_safe_call(context, callClassMethodProtected, &call, 0, 1) != DUK_EXEC_SUCCESS) {
+        LOG_ERROR("eval failed for '%s.%s(\"%s\")': %s\n", className, method, call.argument,
+                  duk_safe_to_string(context, -1));
+    }
+    duk_pop(context);
+    return true;
+}

@@ -1,0 +1,91 @@
+#pragma once
+// ScriptEngine on Duktape (ECMAScript 5.1). Owns the heap, the registration of native
+// functions (see NativeFamilies.h) and the registry of handles that native objects travel
+// through in scripts (see HandleRegistry.h).
+
+#include "Logger.h"
+#include "script/HandleRegistry.h"
+#include "script/NativeFamilies.h"
+#include "script/ScriptEngine.h"
+
+#include <duktape.h>
+
+#include <cstddef>
+#include <set>
+#include <string>
+
+class ScriptEngineDuktape : public ScriptEngine {
+public:
+    static ScriptEngineDuktape& getInstance();
+    // False once the singleton was destroyed at process exit; resources destroyed even later
+    // (by other singletons) must not reach for it then.
+    static bool isAlive() { return !destroyed; }
+
+    bool init() override;
+    bool exit() override;
+    void garbageCollect() override;
+    bool evalString(const char* code) override;
+    bool evalScript(Script& script) override;
+    void synchronizeSettings() override;
+
+    // Calls className.method(argument) with a string argument. Always true; errors are logged.
+    bool callClassMethod(const char* className, const char* method, const char* argument);
+
+    bool isReady() const { return context != nullptr; }
+    // The heap; null before init() and after exit().
+    duk_context* getContext() const { return context; }
+
+    // Registration, for the native families (and tests). Global functions and numbers.
+    void registerFunction(const char* name, duk_c_function function, duk_idx_t argumentCount);
+    void registerFunctions(const NativeFunction* functions, size_t count);
+    template <size_t N>
+    void registerFunctions(const NativeFunction (&functions)[N]) {
+        registerFunctions(functions, N);
+    }
+    void registerConstant(const char* name, double value);
+    void registerConstants(const NativeConstant* constants, size_t count);
+    template <size_t N>
+    void registerConstants(const NativeConstant (&constants)[N]) {
+        registerConstants(constants, N);
+    }
+
+    HandleRegistry& getHandles() { return handles; }
+
+    // Pushes the handle of an object as a pointer value (null for a null object). For the `ptr`
+    // property of the plain objects the script wrappers build.
+    template <class T>
+    static void pushHandle(duk_context* ctx, T* object, HandleRegistry::Ownership ownership) {
+        HandleRegistry::Handle handle = getInstance().handles.add(object, ownership);
+        duk_push_pointer(ctx, HandleRegistry::toPointer(handle));
+    }
+
+    // The object behind the handle at `index`. Null, quietly, for a non-pointer or the null
+    // handle (bindings then do nothing); null with an error naming `caller` for a stale, forged
+    // or foreign-typed handle.
+    template <class T>
+    static T* getHandleObject(duk_context* ctx, duk_idx_t index, const char* caller) {
+        HandleRegistry::Handle handle = HandleRegistry::fromPointer(duk_get_pointer(ctx, index));
+        HandleRegistry::Status status = HandleRegistry::Status::VALID;
+        T* object = getInstance().handles.get<T>(handle, status);
+        if (object == nullptr && status != HandleRegistry::Status::NULL_HANDLE) {
+            LOG_ERROR("Invalid handle given to %s(): %s", caller, HandleRegistry::describe(status));
+        }
+        return object;
+    }
+
+    ScriptEngineDuktape(const ScriptEngineDuktape&) = delete;
+    ScriptEngineDuktape& operator=(const ScriptEngineDuktape&) = delete;
+
+private:
+    ScriptEngineDuktape() = default;
+    ~ScriptEngineDuktape() override;
+
+    void bindFunctions();
+    // Evaluates code as global eval code; on failure `error` gets the error value as text.
+    bool evaluate(const char* code, std::string& error);
+
+    duk_context* context = nullptr;
+    HandleRegistry handles;
+    std::set<std::string> registeredNames;
+    static inline bool destroyed = false;
+};

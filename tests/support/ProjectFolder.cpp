@@ -1,0 +1,46 @@
+#include "support/ProjectFolder.h"
+
+#include "io/EmbeddedResourceManager.h"
+#include "io/File.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace test {
+
+ProjectFolder::ProjectFolder() {
+    if (EmbeddedResourceManager::getInstance().getResources().empty()) {
+        EmbeddedResourceManager::getInstance().createEmbeddedResources();
+    }
+    previousDirectory = std::filesystem::current_path().string();
+    previousProjectPath = File::getProjectPath();
+    std::filesystem::create_directories(dir.file("data"));
+    if (chdir(dir.path().c_str()) != 0) {
+        throw std::runtime_error("chdir failed");
+    }
+    File::setProjectPath("data");
+}
+
+ProjectFolder::~ProjectFolder() {
+    if (chdir(previousDirectory.c_str()) != 0) {
+        perror("chdir");
+    }
+    File::setProjectPath(previousProjectPath.empty() ? "data" : previousProjectPath);
+}
+
+std::string ProjectFolder::write(const std::string& name, const std::string& content) const {
+    writeFile(dir.file(name), content);
+    return name;
+}
+
+void ProjectFolder::renameOver(const std::string& name, const std::string& content) const {
+    std::string temporary = dir.file(name + ".save-tmp");
+    writeFile(temporary, content);
+    if (rename(temporary.c_str(), dir.file(name).c_str()) != 0) {
+        throw std::runtime_error("rename failed");
+    }
+}
+
+}  // namespace test
