@@ -1,13 +1,18 @@
 #include "EnginePlayer.h"
 
+#include "BuildInfo.h"
 #include "Logger.h"
 #include "Settings.h"
+#include "graphics/Camera.h"
+#include "graphics/Graphics.h"
 #include "io/EmbeddedResourceManager.h"
 #include "io/MemoryManager.h"
 #include "script/Script.h"
 #include "script/ScriptEngine.h"
 #include "time/SystemTime.h"
 #include "time/TimeFormatter.h"
+#include "ui/Input.h"
+#include "ui/Window.h"
 
 #include <string>
 
@@ -45,18 +50,22 @@ EnginePlayer& EnginePlayer::getInstance() {
     return instance;
 }
 
-EnginePlayer::EnginePlayer() {
+EnginePlayer::EnginePlayer() : input(&Input::getInstance()), graphics(&Graphics::getInstance()) {
+    defaultCamera = new Camera();
+    activeCamera = defaultCamera;
     redraw = false;
     forceReload();
     DemoSettings::setLoadListener([this](const DemoSettings& demo) {
         fps.setTargetFps(demo.targetFps);
         timer.setBeatsPerMinute(demo.beatsPerMinute);
+        graphics->setClearColor(demo.graphics.clearColor);
     });
 }
 
 EnginePlayer::~EnginePlayer() {
     // The logger may outlive the player during static destruction.
     clearLoggerTimer();
+    delete defaultCamera;
 }
 
 void EnginePlayer::forceReload() {
@@ -78,6 +87,26 @@ bool EnginePlayer::init() {
     ScriptEngine::getInstance().synchronizeSettings();
     for (const char* name : FRAMEWORK_SCRIPTS) {
         loadBuiltInScript(name);
+    }
+
+    window = Window::newInstance();
+    window->init();
+    window->setDimensions(Settings::window.width, Settings::window.height);
+    window->setTitle(Settings::demo.title, "");
+    window->setFullscreen(Settings::window.fullscreen);
+    if (!window->open()) {
+        LOG_FATAL("Failed opening the window");
+        return false;
+    }
+    setLoggerWindow(window);
+    const GraphicsSettings& canvas = Settings::demo.graphics;
+    LOG_DEBUG("Screen dimensions: size:%.0fx%.0f, aspectRatio:%.2f", canvas.canvasWidth, canvas.canvasHeight, canvas.aspectRatio);
+    const WindowSettings& windowSettings = Settings::window;
+    LOG_DEBUG("Window dimensions: size:%ux%u, canvasPosition:%ux%u, canvasSize:%ux%u", windowSettings.width, windowSettings.height,
+              windowSettings.canvasX, windowSettings.canvasY, windowSettings.canvasWidth, windowSettings.canvasHeight);
+
+    if (graphics->handleErrors()) {
+        LOG_WARNING("Graphics handling error occurred in init phase");
     }
     return true;
 }
@@ -107,14 +136,14 @@ bool EnginePlayer::load() {
 
     setDrawFunction([this]() { drawDemo(); });
     LOG_DEBUG("Loading time %u ms", static_cast<unsigned>(SystemTime::getTimeInMillis() - startTime));
-    return !exitRequested;
+    return !input->isUserExit();
 }
 
 void EnginePlayer::run() {
     setLoggerPrintState("RUN");
     updateEndTime();
     for (;;) {
-        if (exitRequested) {
+        if (input->isUserExit()) {
             return;
         }
         processFrame();
@@ -148,6 +177,8 @@ void EnginePlayer::processFrame() {
     previousTime = timer.getTimeInMilliseconds();
     timer.update();
 
+    input->pollEvents();
+
     if (timer.isPause()) {
         if (timer.getTimeInMilliseconds() != previousTime) {
             forceRedraw();
@@ -169,7 +200,18 @@ void EnginePlayer::processFrame() {
     int seconds = static_cast<int>(timer.getTimeInSeconds());
     if (seconds != elapsedSeconds) {
         elapsedSeconds = seconds;
+        updateWindowTitle();
     }
+}
+
+void EnginePlayer::updateWindowTitle() {
+    if (window == nullptr) {
+        return;
+    }
+    std::string suffix = std::string(" (v") + ENGINE_VERSION + ", " + BUILD_COMMIT_ID + ") " + " - " +
+                         tf.format(Date(timer.getTimeInMilliseconds())) + "/" + endTime + ", " +
+                         std::to_string(static_cast<int>(0.5 + fps.getFps())) + " FPS";
+    window->setTitle(window->getTitle(), suffix);
 }
 
 void EnginePlayer::mainScreenDraw() {
@@ -178,16 +220,39 @@ void EnginePlayer::mainScreenDraw() {
             redraw = false;
             LOG_TRACE("Redraw forced");
         }
+        if (window != nullptr) {
+            // The bars around a letterboxed canvas are cleared too, so nothing stale (an
+            // earlier window size, another mode) ever shows there.
+            graphics->setClearColor(Color(0.0, 0.0, 0.0, 1.0));
+            graphics->setViewport(0, 0, Settings::window.width, Settings::window.height);
+            graphics->clear();
+            graphics->setClearColor(Settings::demo.graphics.clearColor);
+            graphics->setViewport();
+            graphics->clear();
+        }
         setLoggerPrintState("RENDER");
         if (drawFunction) {
             drawFunction();
         }
         setLoggerPrintState("RUN");
     }
+
+    if (window != nullptr) {
+        graphics->handleErrors();
+        window->swapBuffers();
+    }
 }
 
 bool EnginePlayer::exit() {
     MemoryManager<Script>::getInstance().clear();
     ScriptEngine::getInstance().exit();
+    graphics->exit();
+    if (window != nullptr) {
+        setLoggerWindow(nullptr);
+        window->close();
+        window->exit();
+        delete window;
+        window = nullptr;
+    }
     return true;
 }

@@ -10,6 +10,11 @@
 #include <cstdint>
 #include <functional>
 
+class Camera;
+class Graphics;
+class Input;
+class Window;
+
 class EnginePlayer {
 public:
     static EnginePlayer& getInstance();
@@ -29,10 +34,13 @@ public:
 
     Timer* getTimer() { return &timer; }
     Fps* getFps() { return &fps; }
-
-    // Ends the loop before the next frame (quit from a script or the window).
-    void requestExit() { exitRequested = true; }
-    bool isExitRequested() const { return exitRequested; }
+    // Null before init() and after exit().
+    Window* getWindow() { return window; }
+    Input* getInput() { return input; }
+    Graphics* getGraphics() { return graphics; }
+    // The camera 3D drawing uses; the player's own default camera unless a caller set another.
+    Camera* getActiveCamera() { return activeCamera; }
+    void setActiveCamera(Camera& camera) { activeCamera = &camera; }
 
     EnginePlayer(const EnginePlayer&) = delete;
     EnginePlayer& operator=(const EnginePlayer&) = delete;
@@ -44,12 +52,17 @@ private:
     void drawLoadingBar();
     void drawDemo();
     void updateEndTime();
+    void updateWindowTitle();
 
+    Window* window = nullptr;
+    Input* input;
+    Graphics* graphics;
     Timer timer;
     Fps fps;
     double progress = 0.0;
     bool redraw = false;
     bool reload = true;
-    bool exitRequested = false;
+    Camera* defaultCamera;
+    Camera* activeCamera;
     std::function<void()> drawFunction;
 };

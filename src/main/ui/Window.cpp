@@ -1,6 +1,7 @@
 #include "ui/Window.h"
 
 #include "Logger.h"
+#include "ui/WindowSdl.h"
 
 #include <SDL.h>
 
@@ -22,6 +23,10 @@ bool canShowMessageBox() {
 }
 
 }  // namespace
+
+Window* Window::newInstance() {
+    return new WindowSdl();
+}
 
 void Window::setTitle(std::string newTitle, std::string /*suffix*/) {
     title = std::move(newTitle);

@@ -1,0 +1,8 @@
+#include "math/TransformationMatrix.h"
+
+#include "math/TransformationMatrixGlm.h"
+
+TransformationMatrix& TransformationMatrix::getInstance() {
+    static TransformationMatrixGlm instance;
+    return instance;
+}

@@ -1,0 +1,187 @@
+#include "math/TransformationMatrixGlm.h"
+
+#include "EnginePlayer.h"
+#include "Logger.h"
+#include "Settings.h"
+#include "graphics/Camera.h"
+#include "graphics/Graphics.h"
+#include "graphics/LightManager.h"
+
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+std::vector<TransformationMatrixGlm> TransformationMatrixGlm::matrixStack;
+
+TransformationMatrixGlm::TransformationMatrixGlm() : current(&projection) {}
+
+TransformationMatrixGlm::TransformationMatrixGlm(const TransformationMatrixGlm& other)
+    : mvp(other.mvp), current(&projection), projection(other.projection), view(other.view), model(other.model),
+      projectionFloat(other.projectionFloat), viewFloat(other.viewFloat), modelFloat(other.modelFloat), normal(other.normal),
+      mode(other.mode) {
+    selectCurrent();
+}
+
+TransformationMatrixGlm& TransformationMatrixGlm::operator=(const TransformationMatrixGlm& other) {
+    if (this != &other) {
+        mvp = other.mvp;
+        projection = other.projection;
+        view = other.view;
+        model = other.model;
+        projectionFloat = other.projectionFloat;
+        viewFloat = other.viewFloat;
+        modelFloat = other.modelFloat;
+        normal = other.normal;
+        mode = other.mode;
+        selectCurrent();
+    }
+    return *this;
+}
+
+void TransformationMatrixGlm::selectCurrent() {
+    switch (mode) {
+    case MatrixMode::PROJECTION:
+        current = &projection;
+        break;
+    case MatrixMode::VIEW:
+        current = &view;
+        break;
+    case MatrixMode::MODEL:
+        current = &model;
+        break;
+    }
+}
+
+void TransformationMatrixGlm::setMode(MatrixMode newMode) {
+    int value = static_cast<int>(newMode);
+    if (value < static_cast<int>(MatrixMode::PROJECTION) || value > static_cast<int>(MatrixMode::MODEL)) {
+        LOG_ERROR("Unknown matrix mode: %d", value);
+        return;
+    }
+    mode = newMode;
+    selectCurrent();
+}
+
+void TransformationMatrixGlm::loadIdentity() {
+    *current = glm::dmat4(1.0);
+}
+
+void TransformationMatrixGlm::setMatrix4(const double* matrix) {
+    *current = glm::make_mat4(matrix);
+}
+
+const double* TransformationMatrixGlm::getMatrix4() {
+    return glm::value_ptr(*current);
+}
+
+void TransformationMatrixGlm::translate(double x, double y, double z) {
+    *current = glm::translate(*current, glm::dvec3(x, y, z));
+}
+
+void TransformationMatrixGlm::scale(double x, double y, double z) {
+    *current = glm::scale(*current, glm::dvec3(x, y, z));
+}
+
+void TransformationMatrixGlm::rotateQuaternion(double w, double x, double y, double z) {
+    glm::quat rotation(static_cast<float>(w), static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+    glm::vec3 angles = glm::eulerAngles(rotation) * 57.29578f;
+    rotateX(-angles.x);
+    rotateY(-angles.y);
+    rotateZ(-angles.z);
+}
+
+void TransformationMatrixGlm::rotateX(double degrees) {
+    *current = glm::rotate(*current, glm::radians(degrees), glm::dvec3(-1.0, 0.0, 0.0));
+}
+
+void TransformationMatrixGlm::rotateY(double degrees) {
+    *current = glm::rotate(*current, glm::radians(degrees), glm::dvec3(0.0, -1.0, 0.0));
+}
+
+void TransformationMatrixGlm::rotateZ(double degrees) {
+    *current = glm::rotate(*current, glm::radians(degrees), glm::dvec3(0.0, 0.0, -1.0));
+}
+
+void TransformationMatrixGlm::perspective2d() {
+    perspective2d(Settings::demo.graphics.canvasWidth, Settings::demo.graphics.canvasHeight);
+}
+
+void TransformationMatrixGlm::perspective2d(double width, double height) {
+    Graphics::getInstance().setDepthTest(false);
+    LightManager::getInstance().setLighting(false);
+
+    setMode(MatrixMode::PROJECTION);
+    projection = glm::orthoRH_NO(0.0, width, 0.0, height, -1.0, 1.0);
+    setMode(MatrixMode::VIEW);
+    loadIdentity();
+    setMode(MatrixMode::MODEL);
+    loadIdentity();
+}
+
+void TransformationMatrixGlm::perspective3d() {
+    const Camera* camera = EnginePlayer::getInstance().getActiveCamera();
+    Graphics::getInstance().setDepthTest(true);
+    LightManager::getInstance().setLighting(true);
+
+    setMode(MatrixMode::PROJECTION);
+    projection = glm::perspectiveRH_NO(camera->getHorizontalFov(), camera->getAspectRatio(), camera->getClipPlaneNear(),
+                                       camera->getClipPlaneFar());
+    setMode(MatrixMode::VIEW);
+    Vector3 position = camera->getPosition();
+    Vector3 lookAt = camera->getLookAt();
+    Vector3 up = camera->getUp();
+    view = glm::lookAtRH(glm::dvec3(position.x, position.y, position.z), glm::dvec3(lookAt.x, lookAt.y, lookAt.z),
+                         glm::dvec3(up.x, up.y, up.z));
+    setMode(MatrixMode::MODEL);
+    loadIdentity();
+}
+
+void TransformationMatrixGlm::push() {
+    matrixStack.push_back(*this);
+}
+
+void TransformationMatrixGlm::pop() {
+    if (matrixStack.empty()) {
+        // An unbalanced pop is a caller's bug; the matrices stay as they are.
+        LOG_ERROR("Attempting to pop empty matrix stack");
+        return;
+    }
+    *this = matrixStack.back();
+    matrixStack.pop_back();
+}
+
+glm::mat4 TransformationMatrixGlm::calculateMvp() {
+    mvp = glm::mat4(projection * view * model);
+    return mvp;
+}
+
+const float* TransformationMatrixGlm::getMvp() {
+    calculateMvp();
+    return glm::value_ptr(mvp);
+}
+
+const float* TransformationMatrixGlm::getShadowMvp() {
+    return getMvp();
+}
+
+const float* TransformationMatrixGlm::getNormalMatrix() {
+    glm::mat4 modelView = glm::mat4(view * model);
+    normal = glm::inverseTranspose(glm::mat3(modelView));
+    return glm::value_ptr(normal);
+}
+
+const float* TransformationMatrixGlm::getProjectionMatrix() {
+    projectionFloat = glm::mat4(projection);
+    return glm::value_ptr(projectionFloat);
+}
+
+const float* TransformationMatrixGlm::getModelMatrix() {
+    modelFloat = glm::mat4(model);
+    return glm::value_ptr(modelFloat);
+}
+
+const float* TransformationMatrixGlm::getViewMatrix() {
+    viewFloat = glm::mat4(view);
+    return glm::value_ptr(viewFloat);
+}

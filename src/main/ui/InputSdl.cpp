@@ -1,0 +1,110 @@
+#include "ui/InputSdl.h"
+
+#include "Logger.h"
+#include "Settings.h"
+
+#include <imgui.h>
+#include <imgui_impl_sdl.h>
+
+namespace {
+
+bool isCtrlKey(SDL_Keycode key) {
+    return key == SDLK_LCTRL || key == SDLK_RCTRL;
+}
+
+// The editor GUI sees every event once its SDL binding is up; before that (start-up, or a
+// build without the editor) there is nothing to hand them to.
+void forwardToGui(const SDL_Event& event) {
+    if (ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().BackendPlatformUserData != nullptr) {
+        ImGui_ImplSDL2_ProcessEvent(&event);
+    }
+}
+
+}  // namespace
+
+InputSdl::InputSdl() : event(std::make_unique<SDL_Event>()) {
+    SDL_zerop(event.get());
+}
+
+void InputSdl::pollEvents() {
+    while (SDL_PollEvent(event.get()) != 0) {
+        if (event->type == SDL_QUIT || (event->type == SDL_KEYDOWN && event->key.keysym.sym == SDLK_ESCAPE)) {
+            userExit = true;
+            LOG_DEBUG("User requested exit");
+        }
+        processEvent(*event);
+        // SDL hands the dropped path over to us; without this every drop would leak it.
+        if (event->type == SDL_DROPFILE || event->type == SDL_DROPTEXT) {
+            SDL_free(event->drop.file);
+            event->drop.file = nullptr;
+        }
+    }
+}
+
+void InputSdl::processEvent(const SDL_Event& current) {
+    forwardToGui(current);
+
+    if (Settings::gui.tool) {
+        if (current.type == SDL_WINDOWEVENT && current.window.event == SDL_WINDOWEVENT_RESIZED) {
+            resizeWindow();
+        } else if (current.type == SDL_DROPFILE && current.drop.file != nullptr) {
+            LOG_INFO("File dropped: '%s'", current.drop.file);
+        }
+    }
+
+    if (current.type == SDL_KEYDOWN && current.key.repeat == 0) {
+        // Key repeats are ignored, so a held chord acts once.
+        SDL_Keycode key = current.key.keysym.sym;
+        if (isCtrlKey(key)) {
+            ctrlDown = true;
+        }
+        if (ctrlDown && Settings::gui.tool) {
+            actOnKey(key);
+        }
+    } else if (current.type == SDL_KEYUP && isCtrlKey(current.key.keysym.sym)) {
+        ctrlDown = false;
+    }
+}
+
+void InputSdl::actOnKey(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_HOME:
+        rewindToStart();
+        break;
+    case SDLK_END:
+        rewindToEnd();
+        break;
+    case SDLK_1:
+        rewind(-1.0);
+        break;
+    case SDLK_2:
+        rewind(1.0);
+        break;
+    case SDLK_PAGEDOWN:
+        rewind(-10.0);
+        break;
+    case SDLK_PAGEUP:
+        rewind(10.0);
+        break;
+    case SDLK_3:
+        togglePause();
+        break;
+    case SDLK_5:
+        refresh();
+        break;
+    case SDLK_e:
+        toggleEditor();
+        break;
+    case SDLK_f:
+        toggleFullscreen();
+        break;
+    case SDLK_p:
+        takeScreenshot();
+        break;
+    case SDLK_TAB:
+        toggleScreenLog();
+        break;
+    default:
+        break;
+    }
+}

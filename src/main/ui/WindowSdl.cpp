@@ -1,0 +1,189 @@
+#include "ui/WindowSdl.h"
+
+#include "Logger.h"
+#include "Settings.h"
+#include "graphics/Graphics.h"
+
+#include <epoxy/gl.h>
+
+WindowSdl::~WindowSdl() {
+    close();
+}
+
+bool WindowSdl::init() {
+    // Normally the GUI layer has started SDL's video already; a window opened without it
+    // (tests, tools) starts it here and stops it again in exit().
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            LOG_ERROR("Could not initialize SDL video, error: %s", SDL_GetError());
+            return false;
+        }
+        ownsVideoSubsystem = true;
+    }
+    return true;
+}
+
+bool WindowSdl::exit() {
+    bool result = close();
+    if (ownsVideoSubsystem) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        ownsVideoSubsystem = false;
+    }
+    return result;
+}
+
+void WindowSdl::setOpenGlAttribute(SDL_GLattr attribute, int value) {
+    int result = SDL_GL_SetAttribute(attribute, value);
+    if (result != 0) {
+        LOG_WARNING("Could set SDL OpenGL attribute. attribute:%d, value:%d, error(%d): %s", static_cast<int>(attribute), value,
+                    result, SDL_GetError());
+    }
+}
+
+bool WindowSdl::open() {
+    if (sdlWindow != nullptr) {
+        return true;
+    }
+    const GraphicsSettings& graphics = Settings::demo.graphics;
+    setOpenGlAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    setOpenGlAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, static_cast<int>(graphics.openGlVersionMajor));
+    setOpenGlAttribute(SDL_GL_CONTEXT_MINOR_VERSION, static_cast<int>(graphics.openGlVersionMinor));
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (fullscreen) {
+        flags |= SDL_WINDOW_FULLSCREEN;
+    }
+    if (Settings::gui.tool) {
+        flags |= SDL_WINDOW_RESIZABLE;
+    }
+    sdlWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(width),
+                                 static_cast<int>(height), flags);
+    if (sdlWindow == nullptr) {
+        LOG_FATAL("Window could not be created. error: %s", SDL_GetError());
+        return false;
+    }
+
+    resize();
+    setCursor(!fullscreen);
+    if (!bindGraphicsContext()) {
+        return false;
+    }
+    if (!Graphics::getInstance().init()) {
+        LOG_FATAL("Failed to initialize graphics");
+        return false;
+    }
+    return true;
+}
+
+bool WindowSdl::close() {
+    if (glContext != nullptr) {
+        SDL_GL_DeleteContext(glContext);
+        glContext = nullptr;
+    }
+    if (sdlWindow != nullptr) {
+        SDL_DestroyWindow(sdlWindow);
+        sdlWindow = nullptr;
+    }
+    return true;
+}
+
+bool WindowSdl::bindGraphicsContext() {
+    if (sdlWindow == nullptr) {
+        LOG_ERROR("Window not created");
+        return false;
+    }
+    if (glContext != nullptr) {
+        if (SDL_GL_MakeCurrent(sdlWindow, glContext) != 0) {
+            LOG_FATAL("Could not make OpenGL context current, error: %s", SDL_GetError());
+            return false;
+        }
+        return true;
+    }
+    glContext = SDL_GL_CreateContext(sdlWindow);
+    if (glContext == nullptr) {
+        LOG_FATAL("Window OpenGL context could not be created. error: %s", SDL_GetError());
+        return false;
+    }
+    if (Settings::window.verticalSync) {
+        enableVerticalSync();
+    }
+    return true;
+}
+
+bool WindowSdl::enableVerticalSync() {
+    if (SDL_GL_SetSwapInterval(-1) == 0) {
+        return true;
+    }
+    LOG_DEBUG("Could not enable VSYNC with late swap tearing, attempting to fallback to normal VSYNC. error: %s", SDL_GetError());
+    if (SDL_GL_SetSwapInterval(1) != 0) {
+        LOG_WARNING("Could not enable VSYNC. error: %s", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+void WindowSdl::setCursor(bool show) {
+    SDL_ShowCursor(show || Settings::gui.editor ? SDL_ENABLE : SDL_DISABLE);
+}
+
+bool WindowSdl::setFullscreen(bool fullscreen_) {
+    fullscreen = fullscreen_;
+    if (sdlWindow == nullptr) {
+        return true;
+    }
+    if (SDL_SetWindowFullscreen(sdlWindow, fullscreen ? SDL_WINDOW_FULLSCREEN : 0) == 0) {
+        return true;
+    }
+    LOG_WARNING("Could not setup fullscreen=%s, error: %s", fullscreen ? "true" : "false", SDL_GetError());
+    if (!fullscreen) {
+        return false;
+    }
+    if (SDL_SetWindowFullscreen(sdlWindow, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+        return true;
+    }
+    LOG_ERROR("Could not setup fallback fullscreen=%s, error: %s", "true", SDL_GetError());
+    return false;
+}
+
+void WindowSdl::setTitle(std::string newTitle, std::string suffix) {
+    Window::setTitle(newTitle, suffix);
+    if (sdlWindow != nullptr) {
+        SDL_SetWindowTitle(sdlWindow, (title + suffix).c_str());
+    }
+}
+
+void WindowSdl::resize() {
+    if (sdlWindow == nullptr) {
+        return;
+    }
+    // The drawable may be larger than the window on high-DPI displays; the canvas follows it.
+    int drawableWidth = 0;
+    int drawableHeight = 0;
+    SDL_GL_GetDrawableSize(sdlWindow, &drawableWidth, &drawableHeight);
+    if (drawableWidth <= 0 || drawableHeight <= 0) {
+        SDL_GetWindowSize(sdlWindow, &drawableWidth, &drawableHeight);
+    }
+    unsigned newWidth = static_cast<unsigned>(drawableWidth > 0 ? drawableWidth : 0);
+    unsigned newHeight = static_cast<unsigned>(drawableHeight > 0 ? drawableHeight : 0);
+    if (newWidth != Settings::window.width || newHeight != Settings::window.height) {
+        LOG_INFO("Window resized to %dx%d!", drawableWidth, drawableHeight);
+    }
+    Settings::window.setWindowDimensions(newWidth, newHeight);
+}
+
+void WindowSdl::swapBuffers() {
+    if (sdlWindow == nullptr) {
+        return;
+    }
+    // Frame-buffer code may leave its own target bound across the swap.
+    GLint drawFramebuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
+    if (drawFramebuffer != 0) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    }
+    glFinish();
+    SDL_GL_SwapWindow(sdlWindow);
+    if (drawFramebuffer != 0) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFramebuffer));
+    }
+}
