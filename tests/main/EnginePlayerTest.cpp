@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <regex>
 
 namespace {
 
@@ -35,6 +36,11 @@ TEST(EnginePlayerTest, ShortDemoRunsItsLengthThroughEveryPhaseAndExitsZero) {
     EXPECT_EQ(phaseSequence(log), expected) << log;
     EXPECT_NE(log.find("Demo finished."), std::string::npos);
     EXPECT_GE(seconds, 1.0);
+
+    // The window's context is OpenGL 3.3 or newer.
+    std::smatch version;
+    ASSERT_TRUE(std::regex_search(log, version, std::regex(R"(DEBUG:\nOpenGL: (\d+)\.(\d+)[^\n]*, GLSL: [^\n]*, Renderer: )"))) << log;
+    EXPECT_GE(std::stoi(version[1]) * 10 + std::stoi(version[2]), 33) << version[0];
 }
 
 }  // namespace
