@@ -4,6 +4,7 @@
 #include "graphics/Camera.h"
 #include "graphics/Graphics.h"
 #include "io/File.h"
+#include "script/ScriptEngine.h"
 #include "support/GlTestSupport.h"
 #include "support/TestSupport.h"
 #include "ui/Input.h"
@@ -28,12 +29,15 @@ class EnginePlayerWindowTest : public ::testing::Test {
 protected:
     void start(const std::string& scriptJson, unsigned width, unsigned height) {
         dir.write("data/script.json", scriptJson);
+        dir.write("data/Demo.js", "if (typeof Effect === 'undefined') { var Effect = {init: function() {}, run: function() {}, deinit: function() {}}; }\n");
         File::setProjectPath(dir.file("data"));
         Settings::window.fullscreen = false;
         Settings::window.width = width;
         Settings::window.height = height;
         player.getInput()->setUserExit(false);
         player.forceReload();
+        // As the entry point does: the script engine comes up before the player.
+        ASSERT_TRUE(ScriptEngine::getInstance().init());
         ASSERT_TRUE(player.init());
         started = true;
         ASSERT_NE(player.getWindow(), nullptr);

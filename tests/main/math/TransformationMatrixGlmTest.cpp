@@ -79,6 +79,10 @@ struct RotationCase {
     std::array<double, 3> expected;
 };
 
+void PrintTo(const RotationCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class RotationTest : public TransformationMatrixGlmTest, public ::testing::WithParamInterface<RotationCase> {};
 
 TEST_P(RotationTest, TurnsClockwiseSeenFromThePositiveEndOfTheAxis) {

@@ -66,6 +66,10 @@ struct KeyCase {
     bool paused;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class InputKeyTableTest : public InputSdlTest, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(InputKeyTableTest, CtrlChordMovesTheDemoTime) {
@@ -179,6 +183,9 @@ TEST_F(InputSdlTest, CtrlEToggleTheEditorAndForcesARedrawWhilePaused) {
     EnginePlayer& player = EnginePlayer::getInstance();
     int draws = 0;
     player.setDrawFunction([&draws]() { draws++; });
+    // Takes up a redraw an earlier action may have left pending.
+    player.mainScreenDraw();
+    draws = 0;
     player.mainScreenDraw();
     ASSERT_EQ(draws, 0);
 

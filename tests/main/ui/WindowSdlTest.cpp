@@ -1,5 +1,6 @@
 #include "Logger.h"
 #include "Settings.h"
+#include "graphics/GraphicsOpenGl.h"
 #include "support/GlTestSupport.h"
 #include "support/TestSupport.h"
 #include "ui/WindowSdl.h"
@@ -42,6 +43,7 @@ TEST(WindowTest, NewInstanceIsAnSdlWindowThatIsNotOpenYet) {
 }
 
 TEST_F(WindowSdlTest, OpenCreatesTheWindowOfTheRequestedSizeWithACoreContext) {
+    bool firstGraphicsInit = !dynamic_cast<GraphicsOpenGl&>(Graphics::getInstance()).isInitialized();
     std::string log = open(320, 200);
     ASSERT_TRUE(opened) << log;
     int width = 0;
@@ -53,7 +55,10 @@ TEST_F(WindowSdlTest, OpenCreatesTheWindowOfTheRequestedSizeWithACoreContext) {
     GLint profile = 0;
     glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
     EXPECT_TRUE(profile & GL_CONTEXT_CORE_PROFILE_BIT);
-    EXPECT_NE(log.find("DEBUG:\nOpenGL: "), std::string::npos) << log;
+    // Graphics is loaded once per process, and says so then.
+    if (firstGraphicsInit) {
+        EXPECT_NE(log.find("DEBUG:\nOpenGL: "), std::string::npos) << log;
+    }
     EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
 }
 
