@@ -1,0 +1,116 @@
+// The player with a demo whose scripts fail in different ways: every failure is logged with its
+// message and the player runs the demo to its end.
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct DemoRun {
+    int exitCode;
+    std::string log;
+};
+
+DemoRun runDemo(const test::TempDir& dir, const std::string& scriptJson = R"({"length": 0.5, "targetFps": 100})") {
+    dir.write("data/script.json", scriptJson);
+    test::ProcessResult result =
+        test::runEngine({"--log-level=0", "--project-path=data", "--show-menu=false", "--fullscreen=false"}, dir.path(), {}, 60);
+    return {result.exitCode, test::readFile(dir.file("stdout.log")) + result.output};
+}
+
+size_t count(const std::string& text, const std::string& part) {
+    size_t found = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        found++;
+    }
+    return found;
+}
+
+const char* const EFFECT_STUB =
+    "if (typeof Effect === 'undefined') { var Effect = {init: function() {}, run: function() {}, deinit: function() {}}; }\n";
+
+TEST(DemoScriptTest, BrokenDemoIsLoggedAndThePlayerRunsToTheEnd) {
+    struct Case {
+        const char* name;
+        std::string demo;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"syntax error", "var broken = ;\n", "ERROR:\nError in 'data/Demo.js': SyntaxError"},
+        {"throws at load", "throw new Error('at load');\n", "ERROR:\nError in 'data/Demo.js': Error: at load\n"},
+        {"throws every frame",
+         std::string(EFFECT_STUB) + "Effect.run = function() { throw new Error('every frame'); };\n",
+         "ERROR:\neval failed for 'Effect.run(\"Demo\")': Error: every frame\n"},
+        {"no framework", "Demo.prototype.init = function() {};\n",
+         "ERROR:\neval failed for 'Effect.init(\"Demo\")': ReferenceError: identifier 'Effect' undefined\n"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        dir.write("data/Demo.js", c.demo);
+        DemoRun run = runDemo(dir);
+        EXPECT_EQ(run.exitCode, 0) << c.name << "\n" << run.log;
+        EXPECT_NE(run.log.find(c.expected), std::string::npos) << c.name << "\n" << run.log;
+        EXPECT_NE(run.log.find("Demo finished."), std::string::npos) << c.name;
+        EXPECT_EQ(run.log.find("FATAL"), std::string::npos) << c.name;
+    }
+}
+
+TEST(DemoScriptTest, ErrorEveryFrameIsLoggedWithoutRepeatingItselfEachFrame) {
+    test::TempDir dir;
+    dir.write("data/Demo.js", std::string(EFFECT_STUB) + "Effect.run = function() { throw new Error('again'); };\n");
+    DemoRun run = runDemo(dir, R"({"length": 1.5, "targetFps": 100})");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    size_t errors = count(run.log, "eval failed for 'Effect.run(\"Demo\")': Error: again");
+    // About a hundred frames a second, each failing; repeats within a second are dropped.
+    EXPECT_GE(errors, 1u);
+    EXPECT_LE(errors, 4u) << run.log;
+}
+
+TEST(DemoScriptTest, MissingDemoEndsThePlayerWithTheReason) {
+    test::TempDir dir;
+    DemoRun run = runDemo(dir);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.log.find("FATAL:\nResource does not exist: 'Demo.js'\n"), std::string::npos) << run.log;
+}
+
+// Project copies of built-in scripts load in the framework's order, see the settings mirrored
+// between Settings.js and the rest, and carry the demo through its whole lifecycle.
+TEST(DemoScriptTest, ProjectFrameworkScriptsLoadInOrderAroundTheSettingsMirror) {
+    test::TempDir dir;
+    dir.write("data/_embedded/Settings.js", "var Settings = function() {};\n");
+    dir.write("data/_embedded/Utils.js",
+              "if (typeof Settings !== 'object' || Settings.demo.title !== 'Mirror') { throw new Error('no settings mirror'); }\n");
+    dir.write("data/_embedded/Effect.js",
+              "var Effect = {effects: {},\n"
+              "  init: function(name) { this.effects[name] = eval('new ' + name); this.effects[name].init(); },\n"
+              "  run: function(name) { this.effects[name].frames++; },\n"
+              "  deinit: function(name) { throw new Error('deinit after ' + (this.effects[name].frames > 0 ? 'frames' : 'nothing')); }};\n");
+    dir.write("data/_embedded/Player.js", "var playerLoaded = true;\n");
+    dir.write("data/Demo.js", "Demo.prototype.init = function() { this.frames = 0; };\n");
+    DemoRun run = runDemo(dir, R"({"length": 0.5, "targetFps": 100, "title": "Mirror"})");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+
+    size_t settingsAt = run.log.find("Loaded script. file:'data/_embedded/Settings.js'");
+    size_t utilsAt = run.log.find("Loaded script. file:'data/_embedded/Utils.js'");
+    size_t effectAt = run.log.find("Loaded script. file:'data/_embedded/Effect.js'");
+    size_t playerAt = run.log.find("Loaded script. file:'data/_embedded/Player.js'");
+    size_t demoAt = run.log.find("Loaded script. file:'data/Demo.js'");
+    ASSERT_NE(settingsAt, std::string::npos) << run.log;
+    ASSERT_NE(demoAt, std::string::npos) << run.log;
+    EXPECT_LT(settingsAt, utilsAt);
+    EXPECT_LT(utilsAt, effectAt);
+    EXPECT_LT(effectAt, playerAt);
+    EXPECT_LT(playerAt, demoAt);
+    EXPECT_EQ(run.log.find("no settings mirror"), std::string::npos) << run.log;
+    EXPECT_EQ(count(run.log, "eval failed"), 1u) << run.log;
+    // The exit call ran when the script cache was cleared, after the frames.
+    EXPECT_NE(run.log.find("EXIT"), std::string::npos);
+    size_t deinitAt = run.log.find("eval failed for 'Effect.deinit(\"Demo\")': Error: deinit after frames");
+    ASSERT_NE(deinitAt, std::string::npos) << run.log;
+    EXPECT_GT(deinitAt, run.log.find("Demo finished."));
+}
+
+}  // namespace

@@ -1,0 +1,295 @@
+#include "Logger.h"
+#include "Settings.h"
+#include "io/EmbeddedResourceManager.h"
+#include "io/MemoryManager.h"
+#include "script/Script.h"
+#include "script/ScriptDuktape.h"
+#include "script/ScriptEngineDuktape.h"
+#include "support/ProjectFolder.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// A native object scripts get handles to.
+struct Thing {
+    explicit Thing(int value_) : value(value_) { alive++; }
+    ~Thing() { alive--; }
+    int value;
+    static inline int alive = 0;
+};
+
+struct OtherThing {};
+
+// testMakeThing(value): a plain object whose ptr is a handle to a new Thing owned by the
+// scripts' handle registry.
+duk_ret_t duk_testMakeThing(duk_context* ctx) {
+    duk_push_object(ctx);
+    ScriptEngineDuktape::pushHandle(ctx, new Thing(duk_get_int(ctx, 0)), HandleRegistry::Ownership::OWNED);
+    duk_put_prop_string(ctx, -2, "ptr");
+    return 1;
+}
+
+duk_ret_t duk_testThingValue(duk_context* ctx) {
+    Thing* thing = ScriptEngineDuktape::getHandleObject<Thing>(ctx, 0, "testThingValue");
+    if (thing == nullptr) {
+        return 0;
+    }
+    duk_push_int(ctx, thing->value);
+    return 1;
+}
+
+duk_ret_t duk_testMakeOther(duk_context* ctx) {
+    static OtherThing other;
+    ScriptEngineDuktape::pushHandle(ctx, &other, HandleRegistry::Ownership::BORROWED);
+    return 1;
+}
+
+duk_ret_t duk_testArgumentCount(duk_context* ctx) {
+    duk_push_int(ctx, duk_get_top(ctx));
+    return 1;
+}
+
+duk_ret_t duk_testRequireBoolean(duk_context* ctx) {
+    duk_push_boolean(ctx, duk_require_boolean(ctx, 0));
+    return 1;
+}
+
+const NativeFunction TEST_FUNCTIONS[] = {
+    {"testMakeThing", duk_testMakeThing, 1},
+    {"testThingValue", duk_testThingValue, 1},
+    {"testMakeOther", duk_testMakeOther, 0},
+    {"testFixedTwo", duk_testArgumentCount, 2},
+    {"testVariable", duk_testArgumentCount, DUK_VARARGS},
+    {"testRequireBoolean", duk_testRequireBoolean, 1},
+};
+
+class ScriptEngineTest : public ::testing::Test {
+protected:
+    ScriptEngineTest() {
+        Settings::logger.logLevel = 0;
+        if (!engine.isReady()) {
+            engine.init();
+        }
+        testing::internal::CaptureStdout();
+        engine.registerFunctions(TEST_FUNCTIONS);
+        testing::internal::GetCapturedStdout();
+    }
+    ~ScriptEngineTest() override { MemoryManager<Script>::getInstance().clear(); }
+
+    // The value of an expression, as text ("undefined" when it fails).
+    std::string value(const char* expression) {
+        duk_context* ctx = engine.getContext();
+        std::string result = "undefined";
+        if (duk_peval_string(ctx, expression) == 0) {
+            result = duk_safe_to_string(ctx, -1);
+        }
+        duk_pop(ctx);
+        return result;
+    }
+
+    std::string capture(const std::function<void()>& action) {
+        testing::internal::CaptureStdout();
+        action();
+        return testing::internal::GetCapturedStdout();
+    }
+
+    test::SettingsGuard settings;
+    test::ProjectFolder project;
+    ScriptEngineDuktape& engine = ScriptEngineDuktape::getInstance();
+};
+
+TEST_F(ScriptEngineTest, EvalStringDefinesGlobalsAndReportsCompileErrors) {
+    EXPECT_TRUE(engine.evalString("var x = 1;"));
+    EXPECT_EQ(value("x"), "1");
+    std::string log = capture([&]() { EXPECT_FALSE(engine.evalString("x(")); });
+    EXPECT_NE(log.find("ERROR:\neval failed for 'x(': SyntaxError"), std::string::npos) << log;
+    log = capture([&]() { EXPECT_FALSE(engine.evalString("throw new RangeError('too far')")); });
+    EXPECT_NE(log.find("eval failed for 'throw new RangeError('too far')': RangeError: too far\n"), std::string::npos) << log;
+}
+
+TEST_F(ScriptEngineTest, ScriptThatThrowsFailsWithItsErrorAndSkipsItsInitCall) {
+    project.write("data/Broken.js", "var before = 1;\nthrow new Error('at load');\n");
+    ScriptDuktape script("Broken.js");
+    script.setInitCall("var initRan = true;");
+    std::string log = capture([&]() { EXPECT_FALSE(script.load()); });
+    EXPECT_NE(log.find("ERROR:\nError in 'data/Broken.js': Error: at load\n"), std::string::npos) << log;
+    EXPECT_TRUE(script.getError());
+    EXPECT_FALSE(script.isEvaluated());
+    EXPECT_EQ(value("before"), "1");
+    EXPECT_EQ(value("typeof initRan"), "undefined");
+
+    project.write("data/Broken.js", "var before = 2;\n");
+    EXPECT_TRUE(script.load());
+    EXPECT_FALSE(script.getError());
+    EXPECT_EQ(value("initRan"), "true");
+}
+
+TEST_F(ScriptEngineTest, ReloadRunsExitCallsCollectsThenLoadsAgainInOrder) {
+    ASSERT_TRUE(engine.evalString("var order = [];"));
+    project.write("data/Demo.js", "order.push('file');\n");
+    Script* script = MemoryManager<Script>::getInstance().getResource("Demo.js", true);
+    ASSERT_NE(script, nullptr);
+    script->setInitClassCall("var Demo = function() {}; order.push('class');");
+    script->setInitCall("order.push('init');");
+    // Leaves a reference cycle behind that only a full collection reclaims.
+    script->setExitCall("order.push('deinit'); var cycle = {}; cycle.self = cycle; "
+                        "Duktape.fin(cycle, function() { order.push('collected'); }); cycle = null;");
+    script->setExitClassCall("Demo = null; order.push('null');");
+    ASSERT_TRUE(script->load());
+    EXPECT_EQ(value("order.join()"), "class,file,init");
+
+    ASSERT_TRUE(engine.evalString("order = [];"));
+    std::string log = capture([&]() { ASSERT_TRUE(script->load()); });
+    EXPECT_EQ(value("order.join()"), "deinit,null,collected,class,file,init");
+    EXPECT_NE(log.find("INFO:\nLoaded script. file:'data/Demo.js', pointer:0x"), std::string::npos) << log;
+    EXPECT_NE(log.find("DEBUG:\nDeinitialized script. file:'data/Demo.js', pointer:0x"), std::string::npos) << log;
+
+    // Destroying a loaded script frees it first.
+    ASSERT_TRUE(engine.evalString("order = [];"));
+    MemoryManager<Script>::getInstance().clear();
+    EXPECT_EQ(value("order.join()"), "deinit,null,collected");
+}
+
+TEST_F(ScriptEngineTest, BuiltInScriptLogsItsLoadAtDebug) {
+    static const unsigned char code[] = "var builtInRan = 'yes';";
+    EmbeddedResourceManager::getInstance().addResource("_embedded/test/BuiltIn.js", code, sizeof(code) - 1);
+    ScriptDuktape script("_embedded/test/BuiltIn.js");
+    ASSERT_EQ(script.getFileScope(), FileScope::EMBEDDED);
+    std::string log = capture([&]() { EXPECT_TRUE(script.load()); });
+    EXPECT_NE(log.find("DEBUG:\nLoaded script. file:'_embedded/test/BuiltIn.js', pointer:0x"), std::string::npos) << log;
+    EXPECT_EQ(value("builtInRan"), "yes");
+}
+
+TEST_F(ScriptEngineTest, ScriptFilesAreRecognisedByTheirExtension) {
+    const std::pair<const char*, bool> cases[] = {
+        {"a.js", true}, {"b.JS", true}, {"c.Js", true}, {"d.json", false}, {"e", false}, {"f.js.txt", false},
+    };
+    for (const auto& [name, supported] : cases) {
+        Script* script = Script::newInstance(name);
+        EXPECT_EQ(script != nullptr, supported) << name;
+        delete script;
+    }
+}
+
+TEST_F(ScriptEngineTest, MissingOrUnreadableScriptFailsWithTheReason) {
+    project.write("data/folder.js/inside", "");
+    struct Case {
+        const char* name;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Missing.js", "ERROR:\nNot a file. file:'Missing.js'"},
+        {"folder.js", "ERROR:\nNot a file. file:'data/folder.js'"},
+    };
+    for (const Case& c : cases) {
+        ScriptDuktape script(c.name);
+        std::string log = capture([&]() { EXPECT_FALSE(script.load()); });
+        EXPECT_NE(log.find(c.expected), std::string::npos) << log;
+        EXPECT_TRUE(script.getError());
+    }
+}
+
+TEST_F(ScriptEngineTest, SettingsAreMirroredIntoTheScripts) {
+    Settings::demo.graphics.canvasWidth = 1234.0f;
+    Settings::demo.custom = nlohmann::json{{"greeting", "hi"}};
+    Settings::audio.mute = true;
+    Settings::window.width = 640;
+    engine.synchronizeSettings();
+    EXPECT_EQ(value("Settings.demo.graphics.canvasWidth"), "1234");
+    EXPECT_EQ(value("Settings.demo.custom.greeting"), "hi");
+    EXPECT_EQ(value("Settings.audio.mute"), "true");
+    EXPECT_EQ(value("Settings.window.width"), "640");
+    EXPECT_EQ(value("typeof Settings.showMenu"), "boolean");
+}
+
+TEST_F(ScriptEngineTest, ClassMethodIsCalledWithItsArgumentAndAMissingClassIsOnlyAnError) {
+    ASSERT_TRUE(engine.evalString("var Greeter = {greet: function(name) { greeted = name; }}; var greeted;"));
+    EXPECT_TRUE(engine.callClassMethod("Greeter", "greet", "world"));
+    EXPECT_EQ(value("greeted"), "world");
+
+    std::string log = capture([&]() { EXPECT_TRUE(engine.callClassMethod("Nobody", "greet", "x")); });
+    EXPECT_NE(log.find("ERROR:\neval failed for 'Nobody.greet(\"x\")': TypeError"), std::string::npos) << log;
+    log = capture([&]() { EXPECT_TRUE(engine.callClassMethod("Greeter", "missing", "x")); });
+    EXPECT_NE(log.find("eval failed for 'Greeter.missing(\"x\")': TypeError"), std::string::npos) << log;
+    // The value stack is balanced after both kinds of failure.
+    EXPECT_EQ(duk_get_top(engine.getContext()), 0);
+}
+
+TEST_F(ScriptEngineTest, NativeFunctionsSeeTheirDeclaredArgumentCount) {
+    EXPECT_EQ(value("testFixedTwo()"), "2");
+    EXPECT_EQ(value("testFixedTwo(1, 2, 3, 4)"), "2");
+    EXPECT_EQ(value("testVariable()"), "0");
+    EXPECT_EQ(value("testVariable(1, 2, 3)"), "3");
+
+    std::string log = capture([&]() { engine.registerFunction("testVariable", duk_testArgumentCount, 1); });
+    EXPECT_NE(log.find("WARNING:\nNative function 'testVariable' registered twice. Replacing."), std::string::npos) << log;
+    EXPECT_EQ(value("testVariable(1, 2, 3)"), "1");
+
+    engine.registerConstant("TEST_CONSTANT", 3553);
+    EXPECT_EQ(value("TEST_CONSTANT"), "3553");
+}
+
+TEST_F(ScriptEngineTest, ErrorRaisedInsideANativeIsAScriptError) {
+    std::string log = capture([&]() { EXPECT_FALSE(engine.evalString("testRequireBoolean(1)")); });
+    EXPECT_NE(log.find("eval failed for 'testRequireBoolean(1)': TypeError"), std::string::npos) << log;
+    EXPECT_EQ(value("testRequireBoolean(true)"), "true");
+}
+
+TEST_F(ScriptEngineTest, ReloadMakesTheScriptsOwnObjectsStaleAndLeavesOthersAlone) {
+    int aliveBefore = Thing::alive;
+    project.write("data/A.js", "var thingA = testMakeThing(1); if (typeof keptA === 'undefined') { var keptA = thingA.ptr; }\n");
+    project.write("data/B.js", "var thingB = testMakeThing(2);\n");
+    ScriptDuktape a("A.js");
+    ScriptDuktape b("B.js");
+    ASSERT_TRUE(a.load());
+    ASSERT_TRUE(b.load());
+    EXPECT_EQ(Thing::alive, aliveBefore + 2);
+    EXPECT_EQ(value("testThingValue(keptA)"), "1");
+
+    ASSERT_TRUE(a.load());
+    EXPECT_EQ(Thing::alive, aliveBefore + 2);  // A's first thing went, its new one came
+    std::string log = capture([&]() { EXPECT_EQ(value("testThingValue(keptA)"), "undefined"); });
+    EXPECT_NE(log.find("ERROR:\nInvalid handle given to testThingValue(): stale handle"), std::string::npos) << log;
+    EXPECT_EQ(value("testThingValue(thingA.ptr)"), "1");
+    EXPECT_EQ(value("testThingValue(thingB.ptr)"), "2");
+
+    // A handle of another type is refused the same way; a null handle quietly does nothing.
+    log = capture([&]() { EXPECT_EQ(value("testThingValue(testMakeOther())"), "undefined"); });
+    EXPECT_NE(log.find("Invalid handle given to testThingValue(): handle of another type"), std::string::npos) << log;
+    log = capture([&]() { EXPECT_EQ(value("testThingValue(null)"), "undefined"); });
+    EXPECT_EQ(log.find("Invalid handle"), std::string::npos) << log;
+
+    b.free();
+    EXPECT_EQ(Thing::alive, aliveBefore + 1);
+    log = capture([&]() { EXPECT_EQ(value("testThingValue(thingB.ptr)"), "undefined"); });
+    EXPECT_NE(log.find("stale handle"), std::string::npos) << log;
+}
+
+TEST_F(ScriptEngineTest, GarbageCollectionReleasesObjectsNoScriptOwns) {
+    int aliveBefore = Thing::alive;
+    ASSERT_TRUE(engine.evalString("var loose = testMakeThing(9);"));
+    EXPECT_EQ(Thing::alive, aliveBefore + 1);
+    engine.garbageCollect();
+    EXPECT_EQ(Thing::alive, aliveBefore);
+    std::string log = capture([&]() { EXPECT_EQ(value("testThingValue(loose.ptr)"), "undefined"); });
+    EXPECT_NE(log.find("stale handle"), std::string::npos) << log;
+}
+
+TEST_F(ScriptEngineTest, ExitReleasesEverythingAndTheEngineCanStartAgain) {
+    ASSERT_TRUE(engine.evalString("var survivor = testMakeThing(3);"));
+    EXPECT_GT(Thing::alive, 0);
+    EXPECT_TRUE(engine.exit());
+    EXPECT_EQ(Thing::alive, 0);
+    EXPECT_FALSE(engine.isReady());
+    std::string log = capture([&]() { EXPECT_FALSE(engine.evalString("1")); });
+    EXPECT_NE(log.find("script engine not initialized"), std::string::npos) << log;
+
+    ASSERT_TRUE(engine.init());
+    EXPECT_EQ(value("typeof survivor"), "undefined");
+}
+
+}  // namespace
