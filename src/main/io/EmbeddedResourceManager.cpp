@@ -4,7 +4,8 @@
 
 EmbeddedResourceManager& EmbeddedResourceManager::getInstance() {
     // The logger's own statics must outlive this singleton, whose destructor logs.
-    getLoggerPrintState();
+    static const bool loggerReady = (getLoggerPrintState(), true);
+    (void)loggerReady;
     static EmbeddedResourceManager instance;
     return instance;
 }

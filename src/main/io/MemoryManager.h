@@ -109,7 +109,8 @@ public:
     using Factory = std::function<T*(std::string)>;
 
     static MemoryManager<T>& getInstance() {
-        prepareStatics();
+        static const bool prepared = (prepareStatics(), true);
+        (void)prepared;
         static MemoryManager<T> instance;
         return instance;
     }

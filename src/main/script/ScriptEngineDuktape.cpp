@@ -36,7 +36,8 @@ duk_ret_t callClassMethodProtected(duk_context* ctx, void* udata) {
 
 ScriptEngineDuktape& ScriptEngineDuktape::getInstance() {
     // The logger's statics must outlive the engine.
-    getLoggerPrintState();
+    static const bool loggerReady = (getLoggerPrintState(), true);
+    (void)loggerReady;
     static ScriptEngineDuktape scriptEngine;
     return scriptEngine;
 }
