@@ -99,6 +99,8 @@ bool EnginePlayer::init() {
         return false;
     }
     setLoggerWindow(window);
+    // Clearing a cache destroys GPU objects; errors they leave are reported per cache.
+    MemoryManagerBase::setErrorCheck([this]() { return graphics->handleErrors(); });
     const GraphicsSettings& canvas = Settings::demo.graphics;
     LOG_DEBUG("Screen dimensions: size:%.0fx%.0f, aspectRatio:%.2f", canvas.canvasWidth, canvas.canvasHeight, canvas.aspectRatio);
     const WindowSettings& windowSettings = Settings::window;
@@ -246,6 +248,7 @@ void EnginePlayer::mainScreenDraw() {
 bool EnginePlayer::exit() {
     MemoryManager<Script>::getInstance().clear();
     ScriptEngine::getInstance().exit();
+    MemoryManagerBase::setErrorCheck(nullptr);
     graphics->exit();
     if (window != nullptr) {
         setLoggerWindow(nullptr);
