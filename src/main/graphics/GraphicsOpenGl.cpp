@@ -2,10 +2,9 @@
 
 #include "Logger.h"
 #include "Settings.h"
+#include "graphics/ImageStb.h"
 #include "time/SystemTime.h"
 #include "ui/Window.h"
-
-#include <stb_image_write.h>
 
 #include <cstring>
 #include <string>
@@ -366,12 +365,9 @@ bool GraphicsOpenGl::takeScreenshot(Window& window) {
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
     glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
 
-    // OpenGL rows come bottom-up; the PNG's first row is the top of the window.
-    std::vector<unsigned char> flipped(pixels.size());
-    for (int row = 0; row < height; row++) {
-        memcpy(&flipped[static_cast<size_t>(row) * rowSize], &pixels[static_cast<size_t>(height - 1 - row) * rowSize], rowSize);
-    }
-    return stbi_write_png(name.c_str(), width, height, 3, flipped.data(), static_cast<int>(rowSize)) != 0;
+    // Image::write turns OpenGL's bottom-up rows into a top-down PNG.
+    ImageStb image(name);
+    return Image::write(image, width, height, 3, pixels.data());
 }
 
 void GraphicsOpenGl::setDepthTest(bool enable) {

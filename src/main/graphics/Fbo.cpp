@@ -1,0 +1,14 @@
+#include "graphics/Fbo.h"
+
+#include "Logger.h"
+#include "graphics/FboOpenGl.h"
+
+#include <new>
+
+Fbo* Fbo::newInstance(std::string name) {
+    Fbo* fbo = new (std::nothrow) FboOpenGl(name);
+    if (fbo == nullptr) {
+        LOG_FATAL("Could not allocate memory for FBO '%s'", name.c_str());
+    }
+    return fbo;
+}

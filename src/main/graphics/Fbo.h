@@ -1,0 +1,44 @@
+#pragma once
+// A named off-screen render target: a frame buffer with a colour texture (sampled on unit 0)
+// and a depth texture (unit 1) that later draws can sample. Sized to the canvas rectangle the
+// window shows, so a frame buffer's picture maps one to one onto the window's canvas. The
+// player renders every frame into "mainOutputFbo"; scripts make more for multi-pass effects.
+// Cached by name (MemoryManager<Fbo>), which owns them. Binding goes through a stack so nested
+// targets restore the outer one. FboOpenGl implements it.
+
+#include "io/ManagedMemoryObject.h"
+
+#include <string>
+
+class Texture;
+
+class Fbo : public ManagedMemoryObject {
+public:
+    // A new FboOpenGl without OpenGL objects, size 0 x 0.
+    static Fbo* newInstance(std::string name);
+
+    explicit Fbo(std::string name_) : name(std::move(name_)) {}
+    ~Fbo() override = default;
+    std::string getName() override { return name; }
+
+    // Creates the attachments at the canvas size, or, called again after the canvas changed,
+    // re-sizes the same attachments (the texture objects stay, so quads showing them follow).
+    virtual bool generate() = 0;
+    virtual bool free() = 0;
+    virtual void bind() = 0;
+    virtual void unbind() = 0;
+    // bind(), full-size viewport, clear.
+    virtual void start() = 0;
+    // unbind(), the window's canvas viewport, clear.
+    virtual void end() = 0;
+    virtual void setDimensions(unsigned width, unsigned height) = 0;
+    virtual unsigned getWidth() = 0;
+    virtual unsigned getHeight() = 0;
+    virtual void textureBind() = 0;
+    virtual void textureUnbind() = 0;
+    virtual Texture* getColorTexture() = 0;
+    virtual Texture* getDepthTexture() = 0;
+
+private:
+    std::string name;
+};

@@ -1,0 +1,246 @@
+#include "graphics/FboOpenGl.h"
+
+#include "Logger.h"
+#include "Settings.h"
+#include "graphics/Graphics.h"
+#include "graphics/Texture.h"
+#include "graphics/TextureOpenGl.h"
+
+#include <algorithm>
+
+std::vector<FboOpenGl*> FboOpenGl::bindStack;
+
+namespace {
+
+// Unit 0 carries the colour attachment and unit 1 the depth one, as texture0 and texture1 of
+// the default shaders expect.
+constexpr unsigned COLOR_UNIT = 0;
+constexpr unsigned DEPTH_UNIT = 1;
+
+void generateMipmaps(Texture* texture, unsigned unit) {
+    if (texture == nullptr) {
+        return;
+    }
+    // Mipmaps are made for the texture of the active unit.
+    glActiveTexture(GL_TEXTURE0 + unit);
+    texture->processFilterProperties();
+    glActiveTexture(GL_TEXTURE0);
+}
+
+}  // namespace
+
+FboOpenGl::FboOpenGl(std::string name) : Fbo(std::move(name)) {}
+
+FboOpenGl::~FboOpenGl() {
+    free();
+    bindStack.erase(std::remove(bindStack.begin(), bindStack.end(), this), bindStack.end());
+}
+
+const char* FboOpenGl::getStatusName(GLenum status) {
+    switch (status) {
+    case GL_FRAMEBUFFER_UNDEFINED:
+        return "GL_FRAMEBUFFER_UNDEFINED";
+    case GL_FRAMEBUFFER_COMPLETE:
+        return "GL_FRAMEBUFFER_COMPLETE";
+    case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT:
+        return "GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT";
+    case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT:
+        return "GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT";
+    case GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER:
+        return "GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER";
+    case GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER:
+        return "GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER";
+    case GL_FRAMEBUFFER_UNSUPPORTED:
+        return "GL_FRAMEBUFFER_UNSUPPORTED";
+    case GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE:
+        return "GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE";
+    case GL_FRAMEBUFFER_INCOMPLETE_LAYER_TARGETS:
+        return "GL_FRAMEBUFFER_INCOMPLETE_LAYER_TARGETS";
+    default:
+        return "Unknown error code";
+    }
+}
+
+bool FboOpenGl::prepareTexture(Texture*& texture, bool depth, const char* failure) {
+    int textureWidth = static_cast<int>(width);
+    int textureHeight = static_cast<int>(height);
+    bool fresh = texture == nullptr;
+    if (fresh) {
+        texture = Texture::newInstance();
+        if (texture == nullptr) {
+            return false;
+        }
+        const GraphicsSettings& graphics = Settings::demo.graphics;
+        texture->setFilter(graphics.defaultFboTextureFilter);
+        texture->setWrap(graphics.defaultFboTextureWrap);
+        if (depth) {
+            texture->setFormat(TextureFormat::DEPTH_COMPONENT);
+        }
+    } else if (texture->getWidth() == textureWidth && texture->getHeight() == textureHeight) {
+        return true;
+    }
+    // A canvas of another size re-specifies the same texture object: quads showing it follow.
+    if (!texture->create(textureWidth, textureHeight, nullptr)) {
+        LOG_ERROR(failure, getName().c_str());
+        if (fresh) {
+            delete texture;
+            texture = nullptr;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool FboOpenGl::generate() {
+    const WindowSettings& window = Settings::window;
+    width = window.canvasWidth;
+    height = window.canvasHeight;
+
+    if (!prepareTexture(colorTexture, false, "Could not create FBO color texture. name:'%s'")) {
+        return false;
+    }
+    if (!prepareTexture(depthTexture, true, "Could not create FBO depth texture. name:'%s'")) {
+        return false;
+    }
+
+    // Generating again keeps the frame buffer and render buffer names: nothing is left behind.
+    if (id == 0) {
+        glGenFramebuffers(1, &id);
+        if (id == 0) {
+            Graphics::getInstance().handleErrors();
+            LOG_ERROR("Could not create FBO framebuffer. name:'%s'", getName().c_str());
+            return false;
+        }
+    }
+    bind();
+
+    if (depthBuffer == 0) {
+        glGenRenderbuffers(1, &depthBuffer);
+        if (depthBuffer == 0) {
+            Graphics::getInstance().handleErrors();
+            LOG_ERROR("Could not create FBO render buffer. name:'%s'", getName().c_str());
+            unbind();
+            return false;
+        }
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
+
+    auto textureId = [](Texture* texture) -> GLuint {
+        auto* openGl = dynamic_cast<TextureOpenGl*>(texture);
+        return openGl != nullptr ? openGl->getId() : 0;
+    };
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textureId(colorTexture), 0);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, textureId(depthTexture), 0);
+
+    GLenum status = checkFramebufferStatus();
+    unbind();
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        return false;
+    }
+    LOG_INFO("Created FBO. name:'%s' id:%u dimensions:%ux%u, colorTexture:0x%p, depthTexture:0x%p", getName().c_str(), id, width,
+             height, static_cast<void*>(colorTexture), static_cast<void*>(depthTexture));
+    return true;
+}
+
+GLenum FboOpenGl::checkFramebufferStatus() {
+    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        LOG_ERROR("FBO framebuffer status not OK. name:'%s', error:%s (0x%X)", getName().c_str(), getStatusName(status), status);
+    }
+    return status;
+}
+
+void FboOpenGl::bindTarget(const FboOpenGl* fbo) {
+    GLuint framebuffer = fbo != nullptr ? fbo->id : 0;
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, fbo != nullptr ? fbo->depthBuffer : 0);
+}
+
+void FboOpenGl::bind() {
+    bindStack.push_back(this);
+    bindTarget(this);
+}
+
+void FboOpenGl::unbind() {
+    if (bindStack.empty()) {
+        LOG_WARNING("FBO unbound with an empty bind stack. name:'%s'", getName().c_str());
+        return;
+    }
+    // What was rendered is mip-mapped before anything samples it.
+    textureBind();
+    generateMipmaps(colorTexture, COLOR_UNIT);
+    generateMipmaps(depthTexture, DEPTH_UNIT);
+    textureUnbind();
+
+    bindStack.pop_back();
+    bindTarget(bindStack.empty() ? nullptr : bindStack.back());
+}
+
+void FboOpenGl::start() {
+    bind();
+    Graphics& graphics = Graphics::getInstance();
+    graphics.setViewport(0, 0, width, height);
+    graphics.clear();
+}
+
+void FboOpenGl::end() {
+    unbind();
+    Graphics& graphics = Graphics::getInstance();
+    graphics.setViewport();
+    graphics.clear();
+}
+
+void FboOpenGl::textureBind() {
+    if (depthTexture != nullptr) {
+        depthTexture->bind(DEPTH_UNIT);
+    }
+    if (colorTexture != nullptr) {
+        colorTexture->bind(COLOR_UNIT);
+    }
+}
+
+void FboOpenGl::textureUnbind() {
+    if (depthTexture != nullptr) {
+        depthTexture->unbind(DEPTH_UNIT);
+    }
+    if (colorTexture != nullptr) {
+        colorTexture->unbind(COLOR_UNIT);
+    }
+}
+
+bool FboOpenGl::free() {
+    if (id == 0 && depthBuffer == 0 && colorTexture == nullptr && depthTexture == nullptr) {
+        return true;
+    }
+    bool current = !bindStack.empty() && bindStack.back() == this;
+    bindStack.erase(std::remove(bindStack.begin(), bindStack.end(), this), bindStack.end());
+    if (current) {
+        bindTarget(bindStack.empty() ? nullptr : bindStack.back());
+    }
+
+    delete colorTexture;
+    colorTexture = nullptr;
+    delete depthTexture;
+    depthTexture = nullptr;
+    if (depthBuffer != 0) {
+        glDeleteRenderbuffers(1, &depthBuffer);
+    }
+    GLuint freedId = id;
+    GLuint freedDepthBuffer = depthBuffer;
+    depthBuffer = 0;
+    if (id != 0) {
+        glDeleteFramebuffers(1, &id);
+    }
+    id = 0;
+    LOG_DEBUG("Freed FBO. name:'%s'", getName().c_str());
+    if (Graphics::getInstance().handleErrors()) {
+        LOG_ERROR("Could not cleanly free FBO. name:'%s' id:%u, depthBuffer:%u, dimensions:%ux%u, colorTexture:0x%p, depthTexture:0x%p",
+                  getName().c_str(), freedId, freedDepthBuffer, width, height, static_cast<void*>(colorTexture),
+                  static_cast<void*>(depthTexture));
+        return false;
+    }
+    return true;
+}

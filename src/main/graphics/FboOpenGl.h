@@ -1,0 +1,54 @@
+#pragma once
+// Fbo on OpenGL 3.3 core, with the process-wide bind stack.
+
+#include "graphics/Fbo.h"
+
+#include <epoxy/gl.h>
+
+#include <vector>
+
+class FboOpenGl : public Fbo {
+public:
+    explicit FboOpenGl(std::string name);
+    ~FboOpenGl() override;
+    FboOpenGl(const FboOpenGl&) = delete;
+    FboOpenGl& operator=(const FboOpenGl&) = delete;
+
+    bool generate() override;
+    bool free() override;
+    void bind() override;
+    void unbind() override;
+    void start() override;
+    void end() override;
+    void setDimensions(unsigned width_, unsigned height_) override {
+        width = width_;
+        height = height_;
+    }
+    unsigned getWidth() override { return width; }
+    unsigned getHeight() override { return height; }
+    void textureBind() override;
+    void textureUnbind() override;
+    Texture* getColorTexture() override { return colorTexture; }
+    Texture* getDepthTexture() override { return depthTexture; }
+
+    GLuint getId() const { return id; }
+    GLuint getDepthBufferId() const { return depthBuffer; }
+    GLenum checkFramebufferStatus();
+
+    static const std::vector<FboOpenGl*>& getBindStack() { return bindStack; }
+    static const char* getStatusName(GLenum status);
+
+private:
+    // Makes or re-sizes one attachment texture; false after logging `failure`.
+    bool prepareTexture(Texture*& texture, bool depth, const char* failure);
+    static void bindTarget(const FboOpenGl* fbo);
+
+    GLuint id = 0;
+    Texture* colorTexture = nullptr;
+    GLuint depthBuffer = 0;
+    Texture* depthTexture = nullptr;
+    unsigned width = 0;
+    unsigned height = 0;
+
+    static std::vector<FboOpenGl*> bindStack;
+};

@@ -1,0 +1,354 @@
+#include "graphics/TextureOpenGl.h"
+
+#include "Logger.h"
+#include "Settings.h"
+#include "graphics/Graphics.h"
+
+#include <algorithm>
+
+std::vector<TextureOpenGl::Binding> TextureOpenGl::bindStack;
+
+namespace {
+
+// Rows of RGB or single-channel pixels are not 4-byte multiples for every width: uploads read
+// tightly packed rows, whatever the caller left as the unpack alignment.
+class TightUnpackAlignment {
+public:
+    TightUnpackAlignment() {
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &previous);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    }
+    ~TightUnpackAlignment() { glPixelStorei(GL_UNPACK_ALIGNMENT, previous); }
+
+private:
+    GLint previous = 4;
+};
+
+TextureOpenGl* asOpenGl(Texture* texture) {
+    return dynamic_cast<TextureOpenGl*>(texture);
+}
+
+}  // namespace
+
+TextureOpenGl::TextureOpenGl() {
+    const GraphicsSettings& graphics = Settings::demo.graphics;
+    dataType = graphics.defaultTextureDataType;
+    targetType = graphics.defaultTextureTargetType;
+    type = graphics.defaultTextureType;
+    format = graphics.defaultTextureFormat;
+    wrap = graphics.defaultTextureWrap;
+    filter = graphics.defaultTextureFilter;
+}
+
+TextureOpenGl::~TextureOpenGl() {
+    free();
+    // A destroyed texture must never be bound again by a later unbind.
+    bindStack.erase(std::remove_if(bindStack.begin(), bindStack.end(), [this](const Binding& binding) { return binding.texture == this; }),
+                    bindStack.end());
+    if (defaultTexture == this) {
+        defaultTexture = nullptr;
+    }
+}
+
+bool TextureOpenGl::generate() {
+    // A second generate would otherwise lose the first name for good.
+    free();
+    glGenTextures(1, &id);
+    if (id == 0) {
+        LOG_ERROR("Could not generate texture ID! texture:0x%p", static_cast<void*>(this));
+        return false;
+    }
+    return true;
+}
+
+bool TextureOpenGl::free() {
+    if (id == 0) {
+        return true;
+    }
+    glDeleteTextures(1, &id);
+    bool failed = Graphics::getInstance().handleErrors();
+    if (failed) {
+        LOG_ERROR("Could not free texture. texture:0x%p, id:%u", static_cast<void*>(this), id);
+    } else {
+        LOG_TRACE("Freed texture. texture:0x%p", static_cast<void*>(this));
+    }
+    id = 0;
+    return !failed;
+}
+
+void TextureOpenGl::bind(unsigned unit) {
+    bindStack.push_back({this, unit});
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(getTargetTypeOpenGl(), id);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void TextureOpenGl::unbind(unsigned unit) {
+    auto sameUnit = [unit](const Binding& binding) { return binding.unit == unit; };
+    auto last = std::find_if(bindStack.rbegin(), bindStack.rend(), sameUnit);
+    if (last == bindStack.rend()) {
+        LOG_WARNING("Texture unbound, but nothing is bound on its unit. texture:0x%p, unit:%u", static_cast<void*>(this), unit);
+    } else {
+        bindStack.erase(std::next(last).base());
+    }
+    auto previous = std::find_if(bindStack.rbegin(), bindStack.rend(), sameUnit);
+    TextureOpenGl* restored = previous != bindStack.rend() ? previous->texture : asOpenGl(defaultTexture);
+    GLenum target = getTargetTypeOpenGl();
+    GLuint restoredId = 0;
+    // A name made for another target cannot be bound to this one.
+    if (restored != nullptr && restored->getTargetTypeOpenGl() == target) {
+        restoredId = restored->id;
+    }
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(target, restoredId);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void TextureOpenGl::setDefault() {
+    if (!bindStack.empty()) {
+        LOG_WARNING("Texture set as default, but texture bind stack is not empty");
+        return;
+    }
+    TextureOpenGl* texture = asOpenGl(defaultTexture);
+    GLenum target = texture != nullptr ? texture->getTargetTypeOpenGl() : GL_TEXTURE_2D;
+    GLuint name = texture != nullptr ? texture->id : 0;
+    for (unsigned unit = 0; unit < Settings::demo.graphics.maxTextureUnits; unit++) {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(target, name);
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void TextureOpenGl::applyWrapProperties() {
+    GLint value = 0;
+    switch (wrap) {
+    case TextureWrap::REPEAT:
+        value = GL_REPEAT;
+        break;
+    case TextureWrap::MIRRORED_REPEAT:
+        value = GL_MIRRORED_REPEAT;
+        break;
+    case TextureWrap::CLAMP_TO_EDGE:
+        value = GL_CLAMP_TO_EDGE;
+        break;
+    case TextureWrap::CLAMP_TO_BORDER:
+        value = GL_CLAMP_TO_BORDER;
+        break;
+    default:
+        LOG_ERROR("Unknown wrap property. wrap:%d, texture:0x%p", static_cast<int>(wrap), static_cast<void*>(this));
+        return;
+    }
+    GLenum target = getTargetTypeOpenGl();
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, value);
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, value);
+}
+
+void TextureOpenGl::applyFilterProperties() {
+    GLint magnification = 0;
+    GLint minification = 0;
+    switch (filter) {
+    case TextureFilter::NEAREST:
+        magnification = GL_NEAREST;
+        minification = GL_NEAREST;
+        break;
+    case TextureFilter::LINEAR:
+        magnification = GL_LINEAR;
+        minification = GL_LINEAR;
+        break;
+    case TextureFilter::MIPMAP:
+        magnification = GL_LINEAR;
+        minification = GL_LINEAR_MIPMAP_LINEAR;
+        break;
+    default:
+        LOG_ERROR("Unknown filter property. filter:%d, texture:0x%p", static_cast<int>(filter), static_cast<void*>(this));
+        return;
+    }
+    GLenum target = getTargetTypeOpenGl();
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, magnification);
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minification);
+}
+
+void TextureOpenGl::processFilterProperties() {
+    if (filter == TextureFilter::MIPMAP) {
+        glGenerateMipmap(getTargetTypeOpenGl());
+    }
+}
+
+bool TextureOpenGl::create(int width_, int height_, const void* data) {
+    width = width_;
+    height = height_;
+    // Called again, the same name is re-specified: holders of this texture keep showing it.
+    if (id == 0 && !generate()) {
+        return false;
+    }
+
+    bind(0);
+    applyWrapProperties();
+    applyFilterProperties();
+    {
+        TightUnpackAlignment alignment;
+        glTexImage2D(getTargetTypeOpenGl(), 0, getInternalFormatOpenGl(), width, height, 0, getFormatOpenGl(), getDataTypeOpenGl(),
+                     data);
+    }
+    processFilterProperties();
+
+    Graphics& graphics = Graphics::getInstance();
+    if (graphics.handleErrors()) {
+        LOG_ERROR("Could not create texture. texture:0x%p", static_cast<void*>(this));
+        // Left bound, the entry would make every later unbind restore the wrong texture.
+        unbind(0);
+        return false;
+    }
+    LOG_DEBUG("Created texture. id:%u dimensions:%dx%d, type:%s, format:%s, wrap:%s, filter:%s, texture:0x%p", id, width, height,
+              getTypeName(), getFormatName(), getWrapName(), getFilterName(), static_cast<void*>(this));
+
+    unbind(0);
+    if (graphics.handleErrors()) {
+        LOG_WARNING("Errorssss!. texture:0x%p", static_cast<void*>(this));
+    }
+    return true;
+}
+
+bool TextureOpenGl::update(const void* data) {
+    if (id == 0) {
+        LOG_ERROR("Texture not generated, cannot update. id:%u dimensions:%dx%d, format:%s, wrap:%s, filter:%s, targetType:%s, "
+                  "texture:0x%p, data:0x%p",
+                  id, width, height, getFormatName(), getWrapName(), getFilterName(), getTargetTypeName(),
+                  static_cast<void*>(this), data);
+        return false;
+    }
+    // Without a pixel buffer bound, OpenGL would read the pixels from address 0.
+    if (data == nullptr) {
+        LOG_ERROR("Texture update without data. id:%u, texture:0x%p", id, static_cast<void*>(this));
+        return false;
+    }
+    bind(0);
+    {
+        TightUnpackAlignment alignment;
+        glTexSubImage2D(getTargetTypeOpenGl(), 0, 0, 0, width, height, getFormatOpenGl(), getDataTypeOpenGl(), data);
+    }
+    processFilterProperties();
+    unbind(0);
+    return true;
+}
+
+GLenum TextureOpenGl::getFormatOpenGl() {
+    switch (format) {
+    case TextureFormat::RGBA:
+        return GL_RGBA;
+    case TextureFormat::RGB:
+        return GL_RGB;
+    case TextureFormat::DEPTH_COMPONENT:
+        return GL_DEPTH_COMPONENT;
+    case TextureFormat::RED:
+        return GL_RED;
+    default:
+        LOG_ERROR("Unknown format property. format:%d, texture:0x%p", static_cast<int>(format), static_cast<void*>(this));
+        return GL_RGBA;
+    }
+}
+
+GLint TextureOpenGl::getInternalFormatOpenGl() {
+    GLenum pixelFormat = getFormatOpenGl();
+    if (dataType != TextureDataType::FLOAT) {
+        return static_cast<GLint>(pixelFormat);
+    }
+    switch (pixelFormat) {
+    case GL_RGB:
+        return GL_RGB32F;
+    case GL_DEPTH_COMPONENT:
+        return GL_DEPTH_COMPONENT32F;
+    case GL_RED:
+        return GL_R32F;
+    default:
+        return GL_RGBA32F;
+    }
+}
+
+GLenum TextureOpenGl::getTargetTypeOpenGl() {
+    switch (targetType) {
+    case TextureTargetType::TEXTURE_2D:
+        return GL_TEXTURE_2D;
+    case TextureTargetType::TEXTURE_1D_ARRAY:
+        return GL_TEXTURE_1D_ARRAY;
+    default:
+        LOG_ERROR("Unknown texture target type. targetType:%d, texture:0x%p", static_cast<int>(targetType),
+                  static_cast<void*>(this));
+        return GL_TEXTURE_2D;
+    }
+}
+
+GLenum TextureOpenGl::getDataTypeOpenGl() {
+    switch (dataType) {
+    case TextureDataType::UNSIGNED_BYTE:
+        return GL_UNSIGNED_BYTE;
+    case TextureDataType::FLOAT:
+        return GL_FLOAT;
+    default:
+        LOG_ERROR("Unknown texture data type. dataType:%d, texture:0x%p", static_cast<int>(dataType), static_cast<void*>(this));
+        return GL_UNSIGNED_BYTE;
+    }
+}
+
+const char* TextureOpenGl::getTypeName() const {
+    switch (type) {
+    case TextureType::DIFFUSE:
+        return "DIFFUSE";
+    case TextureType::AMBIENT:
+        return "AMBIENT";
+    case TextureType::SPECULAR:
+        return "SPECULAR";
+    case TextureType::NORMAL:
+        return "NORMAL";
+    default:
+        return "Unknown type";
+    }
+}
+
+const char* TextureOpenGl::getFormatName() const {
+    switch (format) {
+    case TextureFormat::RGBA:
+        return "RGBA";
+    case TextureFormat::RGB:
+        return "RGB";
+    case TextureFormat::DEPTH_COMPONENT:
+        return "DEPTH_COMPONENT";
+    case TextureFormat::RED:
+        return "RED";
+    default:
+        return "Unknown format";
+    }
+}
+
+const char* TextureOpenGl::wrapName(int value) {
+    return value == 0 ? "REPEAT" : value == 1 ? "MIRRORED_REPEAT" : value == 2 ? "CLAMP_TO_EDGE" : value == 3 ? "CLAMP_TO_BORDER" : "Unknown wrap";
+}
+
+const char* TextureOpenGl::getWrapName() const {
+    return wrapName(static_cast<int>(wrap));
+}
+
+const char* TextureOpenGl::getFilterName() const {
+    switch (filter) {
+    case TextureFilter::NEAREST:
+        return "NEAREST";
+    case TextureFilter::LINEAR:
+        return "LINEAR";
+    case TextureFilter::MIPMAP:
+        return "MIPMAP";
+    default:
+        // The filter shares the wrap's fallback name.
+        return "Unknown wrap";
+    }
+}
+
+const char* TextureOpenGl::getTargetTypeName() const {
+    switch (targetType) {
+    case TextureTargetType::TEXTURE_2D:
+        return "TEXTURE_2D";
+    case TextureTargetType::TEXTURE_1D_ARRAY:
+        return "TEXTURE_1D_ARRAY";
+    default:
+        return "Unknown target type";
+    }
+}

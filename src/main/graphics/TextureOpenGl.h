@@ -1,0 +1,82 @@
+#pragma once
+// Texture on OpenGL 3.3 core. Holds the process-wide bind stack; a texture that is destroyed
+// leaves the stack and stops being the default, so nothing ever binds a freed object.
+//
+// The stack remembers the unit of every bind: unbinding a unit restores what was bound to that
+// same unit before (else the default texture), so a material that binds several units and
+// unbinds them leaves no unit holding another unit's texture.
+
+#include "graphics/Texture.h"
+
+#include <epoxy/gl.h>
+
+#include <vector>
+
+class TextureOpenGl : public Texture {
+public:
+    TextureOpenGl();
+    ~TextureOpenGl() override;
+    TextureOpenGl(const TextureOpenGl&) = delete;
+    TextureOpenGl& operator=(const TextureOpenGl&) = delete;
+
+    bool generate() override;
+    bool free() override;
+    void bind(unsigned unit) override;
+    void unbind(unsigned unit) override;
+    void setType(TextureType type_) override { type = type_; }
+    void setFormat(TextureFormat format_) override { format = format_; }
+    void applyWrapProperties() override;
+    void applyFilterProperties() override;
+    void processFilterProperties() override;
+    bool create(int width, int height, const void* data) override;
+    bool update(const void* data) override;
+    void setWrap(TextureWrap wrap_) override { wrap = wrap_; }
+    void setFilter(TextureFilter filter_) override { filter = filter_; }
+    void setTargetType(TextureTargetType targetType_) override { targetType = targetType_; }
+    void setDataType(TextureDataType dataType_) override { dataType = dataType_; }
+
+    int getWidth() const override { return width; }
+    int getHeight() const override { return height; }
+    TextureType getType() const override { return type; }
+    TextureFormat getFormat() const override { return format; }
+    TextureWrap getWrap() const override { return wrap; }
+    TextureFilter getFilter() const override { return filter; }
+    TextureTargetType getTargetType() const override { return targetType; }
+    TextureDataType getDataType() const override { return dataType; }
+
+    GLuint getId() const { return id; }
+    GLenum getFormatOpenGl();
+    // Float data gets a sized float format (GL_R32F, ...), so values outside 0..1 and their
+    // precision survive; everything else uses the format itself, unsized.
+    GLint getInternalFormatOpenGl();
+    GLenum getTargetTypeOpenGl();
+    GLenum getDataTypeOpenGl();
+    const char* getTypeName() const;
+    const char* getFormatName() const;
+    const char* getWrapName() const;
+    const char* getFilterName() const;
+    const char* getTargetTypeName() const;
+
+    // Binds the default texture on every texture unit, unless something is bound.
+    static void setDefault();
+    struct Binding {
+        TextureOpenGl* texture;
+        unsigned unit;
+    };
+    static const std::vector<Binding>& getBindStack() { return bindStack; }
+
+private:
+    static const char* wrapName(int value);
+
+    GLuint id = 0;
+    int width = 0;
+    int height = 0;
+    TextureDataType dataType;
+    TextureType type;
+    TextureFormat format;
+    TextureWrap wrap;
+    TextureFilter filter;
+    TextureTargetType targetType;
+
+    static std::vector<Binding> bindStack;
+};
