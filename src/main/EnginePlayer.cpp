@@ -223,11 +223,14 @@ void EnginePlayer::mainScreenDraw() {
             LOG_TRACE("Redraw forced");
         }
         if (window != nullptr) {
-            // The bars around a letterboxed canvas are cleared too, so nothing stale (an
+            // The bars around a letterboxed canvas are cleared to black, so nothing stale (an
             // earlier window size, another mode) ever shows there.
-            graphics->setClearColor(Color(0.0, 0.0, 0.0, 1.0));
-            graphics->setViewport(0, 0, Settings::window.width, Settings::window.height);
-            graphics->clear();
+            const WindowSettings& area = Settings::window;
+            if (area.canvasWidth != area.width || area.canvasHeight != area.height) {
+                graphics->setClearColor(Color(0.0, 0.0, 0.0, 1.0));
+                graphics->setViewport(0, 0, area.width, area.height);
+                graphics->clear();
+            }
             graphics->setClearColor(Settings::demo.graphics.clearColor);
             graphics->setViewport();
             graphics->clear();
