@@ -1,0 +1,47 @@
+/*
+ * Video.js - playback control of an Ogg Theora video loaded on its own quad.
+ *
+ * The video measures its start time against the demo timer. `draw()` picks the frame for the
+ * current time and uploads it to the video's texture, which every quad showing the same file
+ * displays.
+ */
+
+var Video = function () {
+    this.ptr = undefined;
+    this.id = undefined;
+    this.filename = undefined;
+};
+
+// True when the video was loaded.
+Video.prototype.load = function (filename) {
+    var texture = videoLoad(filename);
+    this.filename = filename;
+    this.ptr = texture.ptr;
+    this.id = texture.id;
+    return this.ptr !== undefined;
+};
+
+Video.prototype.setStartTime = function (seconds) {
+    videoSetStartTime(this.ptr, seconds);
+};
+
+Video.prototype.setFps = function (fps) {
+    videoSetFps(this.ptr, fps);
+};
+
+Video.prototype.setSpeed = function (speed) {
+    videoSetSpeed(this.ptr, speed);
+};
+
+// Only the number 1 loops (the native reads an unsigned flag).
+Video.prototype.setLoop = function (loop) {
+    videoSetLoop(this.ptr, loop);
+};
+
+Video.prototype.play = function () {
+    videoPlay(this.ptr);
+};
+
+Video.prototype.draw = function () {
+    videoDraw(this.ptr);
+};
