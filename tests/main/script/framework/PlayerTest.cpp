@@ -1,0 +1,296 @@
+#include "FrameworkHeap.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class PlayerTest : public ::testing::Test {
+protected:
+    test::FrameworkHeap heap;
+
+    void load(const std::string& definitions) {
+        heap.eval("var loader = new Loader(); loader.addAnimation(" + definitions +
+                  "); loader.processAnimation(); var player = new Player();"
+                  "var layer = loader.scenes.Default.animationLayers['000001'];");
+        heap.clearCalls();
+    }
+    // Draws the Default scene at a scene time and returns the calls it made.
+    Calls drawScene(double time, const std::vector<std::string>& names = {}) {
+        heap.clearCalls();
+        heap.eval("player.drawSceneAnimation(loader.scenes.Default, " + std::to_string(time) + ");");
+        return names.empty() ? heap.calls() : heap.calls(names);
+    }
+    // Draws through the timeline at a timer time.
+    Calls drawFrame(double timerTime, const std::vector<std::string>& names = {}) {
+        heap.clearCalls();
+        heap.eval("testTime = " + std::to_string(timerTime) + "; player.drawAnimation(loader);");
+        return names.empty() ? heap.calls() : heap.calls(names);
+    }
+    std::string stacks() {
+        return heap.eval("[testStacks.matrix, testStacks.state, testStacks.fbo, testStacks.textures, testStacks.program,"
+                         " testStacks.underflow, BindStack.entries.length].join(',')");
+    }
+};
+
+TEST_F(PlayerTest, PositionListMovesTowardsEachPrimitiveAndHolds) {
+    load("[{start: 0, duration: 10, image: 'a.png', position: [{x: 0}, {start: 1, duration: 2, x: 10}]}]");
+    struct Case {
+        double time, x;
+    };
+    for (Case c : {Case{2, 5}, Case{4, 10}, Case{0.5, 0}, Case{1, 0}, Case{3, 10}}) {
+        EXPECT_EQ(heap.number("player.calculatePositionAnimation(" + std::to_string(c.time) + ", layer[0]).x"), c.x)
+            << c.time;
+    }
+    EXPECT_EQ(heap.eval("JSON.stringify(player.calculatePositionAnimation(2, {}))"), "{\"x\":0,\"y\":0,\"z\":0}");
+}
+
+TEST_F(PlayerTest, PrimitivesThatHaveNotStartedDoNotCount) {
+    load("[{start: 0, duration: 10, image: 'a.png', color: [{r: 10, a: 20}, {start: 3, duration: 1, r: 200}],"
+         "  angle: [{degreesZ: 0}, {duration: 0, degreesZ: 90}]}]");
+    EXPECT_EQ(heap.eval("var c = player.calculateColorAnimation(2, layer[0]); [c.r, c.g, c.b, c.a].join(',')"), "10,255,255,20");
+    EXPECT_EQ(heap.eval("var c = player.calculateColorAnimation(3.5, layer[0]); [c.r, c.g, c.b, c.a].join(',')"), "105,255,255,20");
+    // A zero-length primitive jumps just after its start; at its start the progress is 0/0.
+    EXPECT_EQ(heap.number("player.calculateAngleAnimation(0, layer[0]).degreesZ"), 0);
+    EXPECT_EQ(heap.number("player.calculateAngleAnimation(0.01, layer[0]).degreesZ"), 90);
+    EXPECT_EQ(heap.number("player.calculateAngleAnimation(0.01, layer[0]).x"), 1);
+}
+
+TEST_F(PlayerTest, PrimitiveValuesMayBeCode) {
+    load("[{start: 0, duration: 10, image: 'a.png', position: [{x: '{return animation.start + 7;}'}]}]");
+    EXPECT_EQ(heap.number("player.calculatePositionAnimation(1, layer[0]).x"), 7);
+}
+
+TEST_F(PlayerTest, SyncedKindsFollowTheSyncProgressOthersTheSceneTime) {
+    heap.eval("Sync.addSync([{name: 'pattern', start: 0, duration: 2, pattern: [{start: 0, duration: 1}]}]);");
+    load("[{start: 0, duration: 10, image: 'a.png', sync: {name: 'pattern', color: false},"
+         "  position: [{x: 0}, {duration: 10, x: 100}], color: [{a: 0}, {duration: 10, a: 255}]}]");
+    EXPECT_EQ(drawScene(0.5, {"setTexturePosition", "setTextureColor"}),
+              (Calls{"setTexturePosition(#1,50,0,0)", "setTextureColor(#1,255,255,255,12.75)"}));
+    EXPECT_EQ(heap.number("layer[0].sync.progress"), 0.5);
+    // Between pattern points the progress is 0 and the synced list shows its first values.
+    EXPECT_EQ(drawScene(1.5, {"setTexturePosition"}), Calls{"setTexturePosition(#1,0,0,0)"});
+}
+
+TEST_F(PlayerTest, RocketValueZeroShowsTheFirstPrimitive) {
+    heap.eval("Sync.addSync([{name: 'fade', type: 'rocket'}]); testTrackValue = 0;");
+    load("[{start: 0, duration: 10, image: 'a.png', sync: {name: 'fade'}, position: [{x: 4}, {duration: 10, x: 100}]}]");
+    EXPECT_EQ(drawScene(5, {"setTexturePosition"}), Calls{"setTexturePosition(#2,4,0,0)"});
+    heap.eval("testTrackValue = 0.25;");
+    EXPECT_EQ(drawScene(5, {"setTexturePosition"}), Calls{"setTexturePosition(#2,28,0,0)"});
+}
+
+TEST_F(PlayerTest, TimelineElementsGiveSceneTimes) {
+    heap.eval("var loader = new Loader(); loader.setScene('s', {useFbo: false});"
+              "loader.addAnimation({start: 0, duration: 5, image: 'a.png', position: [{x: 0}, {duration: 5, x: 50}]});"
+              "loader.addSceneToTimeline([{scene: 's', start: 10, duration: 5},"
+              "  {scene: '{return \"s\";}', start: '{return 20;}', duration: 5, time: '{return 22;}', layer: 2}]);"
+              "loader.processAnimation(); var player = new Player();");
+    EXPECT_EQ(drawFrame(12, {"setTexturePosition"}), Calls{"setTexturePosition(#1,20,0,0)"});
+    EXPECT_EQ(drawFrame(14.5, {"setTexturePosition"}), Calls{"setTexturePosition(#1,45,0,0)"});
+    EXPECT_EQ(drawFrame(9.9, {"setTexturePosition"}), Calls{});
+    EXPECT_EQ(drawFrame(15, {"setTexturePosition"}), Calls{});
+    // The element's own time (22) replaces the timer time: scene time 2.
+    EXPECT_EQ(drawFrame(24, {"setTexturePosition"}), Calls{"setTexturePosition(#1,20,0,0)"});
+}
+
+TEST_F(PlayerTest, EachDefinitionRunsColourSyncShaderDrawRunShaderOffErrorState) {
+    heap.eval("Sync.addSync([{name: 'beat', start: 0, duration: 10, syncRunFunction: \"{loggerInfo('sync');}\"}]);");
+    load("[{start: 0, duration: 10, image: 'a.png', sync: {name: 'beat', all: false},"
+         "  shader: {name: 'wave.fs', variable: [{name: 'amount', value: [0.5]}]},"
+         "  runFunction: \"{loggerInfo('run');}\"},"
+         " {start: 0, duration: 1, image: 'late.png'}, {start: 5, duration: 1, image: 'gone.png'}]");
+    EXPECT_EQ(drawFrame(2), (Calls{"getSceneTimeFromStart()", "glPushMatrix()", "glPushAttrib(3553)",
+                                   "glColor4f(1,1,1,1)", "loggerInfo(\"sync\")", "shaderProgramUse(#1)",
+                                   "getUniformLocation(\"amount\")", "glUniformf(7,0.5)", "setTexturePerspective3d(#3,0)",
+                                   "setTextureScale(#3,1,1,1)", "setTextureCenterAlignment(#3,1)",
+                                   "setTextureColor(#3,255,255,255,255)", "drawTexture(#3)", "loggerInfo(\"run\")",
+                                   "disableShaderProgram(#1)", "graphicsHandleErrors()", "glPopAttrib()", "glPopMatrix()"}));
+}
+
+TEST_F(PlayerTest, ErrorStateFollowsTheGraphicsErrors) {
+    heap.eval("testMissing['gone.png'] = true;");
+    load("[{start: 0, duration: 10, image: 'gone.png'}]");
+    EXPECT_EQ(heap.eval("layer[0].error"), "Could not load gone.png");
+    drawScene(1);
+    EXPECT_EQ(heap.eval("layer[0].error"), "undefined");
+
+    heap.eval("testGlError = true;");
+    drawScene(1);
+    auto warnings = heap.logged("loggerWarning");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind("Graphics error in: {\n", 0), 0u);
+    drawScene(2);
+    EXPECT_EQ(heap.eval("layer[0].error"), "Graphics handling error occurred runtime");
+    EXPECT_TRUE(heap.logged("loggerWarning").empty());
+    heap.eval("testGlError = false;");
+    drawScene(3);
+    EXPECT_EQ(heap.eval("layer[0].error"), "undefined");
+}
+
+TEST_F(PlayerTest, DefinitionsAreDrawnOnlyInsideTheirTimeSpan) {
+    load("[{start: 1, duration: 2, image: 'a.png'}]");
+    EXPECT_EQ(drawScene(0.99, {"drawTexture"}), Calls{});
+    EXPECT_EQ(drawScene(1, {"drawTexture"}), Calls{"drawTexture(#1)"});
+    EXPECT_EQ(drawScene(2.99, {"drawTexture"}), Calls{"drawTexture(#1)"});
+    EXPECT_EQ(drawScene(3, {"drawTexture"}), Calls{});
+}
+
+TEST_F(PlayerTest, ImageWithTexturesUnitsAndVideo) {
+    load("[{start: 0, duration: 10, image: [{name: 'clip.ogv', video: {loop: 1, speed: 2}}, 'mask.png'],"
+         "  perspective: '3d', angle: [{degreesZ: 45}], pivot: [{x: 1}], additive: true, uv: {uMin: 0}, canvasWidth: 2,"
+         "  canvasHeight: 3, position: [{x: 5, y: 6}]}]");
+    Calls first = drawScene(1);
+    EXPECT_EQ(first, (Calls{"glPushMatrix()", "glPushAttrib(3553)", "glColor4f(1,1,1,1)",
+                            "loggerWarning(\"setBlendFunc not implemented\")", "setTexturePerspective3d(#1,1)",
+                            "loggerWarning(\"setCanvasDimensions not implemented\")",
+                            "loggerWarning(\"setTextureUvDimensions not implemented\")", "setTextureUnitTexture(#1,1,#3)",
+                            "loggerWarning(\"setTexturePivot not implemented\")", "setTextureRotation(#1,0,0,45,1,1,1)",
+                            "setTextureScale(#1,1,1,1)", "setTexturePosition(#1,5,6,0)", "setTextureColor(#1,255,255,255,255)",
+                            "videoSetStartTime(#2,0)", "videoSetSpeed(#2,2)", "videoSetLoop(#2,1)", "videoPlay(#2)",
+                            "videoDraw(#2)", "drawTexture(#1)", "graphicsHandleErrors()", "glPopAttrib()", "glPopMatrix()"}));
+    EXPECT_EQ(drawScene(2, {"videoPlay", "videoDraw"}), Calls{"videoDraw(#2)"});
+}
+
+TEST_F(PlayerTest, TextIn2dAnd3d) {
+    load("[{start: 0, duration: 10, text: {string: '{return \"t\" + 1;}', name: 'font.ttf'}, position: [{x: 1, y: 2, z: 3}],"
+         "  color: [{r: 0}]},"
+         " {start: 0, duration: 10, text: {string: 'deep', perspective: '3d'}, clearDepthBuffer: true,"
+         "  position: [{x: 1, y: 2, z: 3}], angle: [{degreesY: 30}]}]");
+    EXPECT_EQ(drawScene(1, {"setDrawTextString", "setTextPosition", "setTextCenterAlignment", "setTextFont", "setTextColor",
+                            "setTextPerspective3d", "setTextRotation", "drawText", "loggerWarning"}),
+              (Calls{"setDrawTextString(\"t1\")", "setTextPosition(1,2,0)", "setTextFont(\"font.ttf\")",
+                     "setTextColor(0,255,255,255)", "setTextPerspective3d(0)", "drawText()",
+                     "setDrawTextString(\"deep\")", "setTextRotation(0,30,0)", "setTextPosition(1,2,3)",
+                     "setTextColor(255,255,255,255)", "loggerWarning(\"clear not implemented\")", "setTextPerspective3d(1)",
+                     "drawText()"}));
+}
+
+TEST_F(PlayerTest, ObjectTransformsNodesAndCustomDrawing) {
+    load("[{start: 0, duration: 10, object: 'ship.obj', fps: 24, nodes: {wing: {angle: [{degreesX: 10}]}},"
+         "  position: [{x: 1}], scale: [{uniform3d: 2}], color: [{g: 0}]},"
+         " {start: 0, duration: 10, objectFunction: \"{loggerInfo('custom');}\", shape: {type: 'CUSTOM'}, frame: 3}]");
+    EXPECT_EQ(drawScene(2, {"setPerspective3d", "setObjectNodeRotation", "setObjectPosition", "setObjectScale",
+                            "setObjectColor", "drawObject", "glPushMatrix", "glPopMatrix", "loggerInfo"}),
+              (Calls{"glPushMatrix()", "setPerspective3d(1)", "setObjectNodeRotation(#1,\"wing\",10,0,0,1,1,1)",
+                     "setObjectPosition(#1,1,0,0)", "setObjectScale(#1,2,2,2)", "setObjectColor(#1,1,0,1,1)",
+                     "drawObject(#1,\"Camera01\",48,0)", "setPerspective3d(1)", "setObjectScale(undefined,1,1,1)",
+                     "glPushMatrix()", "drawObject(undefined,\"Camera01\",3,0)", "loggerInfo(\"custom\")", "glPopMatrix()",
+                     "glPopMatrix()"}));
+}
+
+TEST_F(PlayerTest, FrameBufferActions) {
+    load("[{start: 0, duration: 10, fbo: {name: 'a', action: 'begin', dimension: [{x: 2}]}},"
+         " {start: 0, duration: 10, fbo: {name: 'a', action: 'unbind'}},"
+         " {start: 0, duration: 10, fbo: {name: 'b', action: 'begin'}},"
+         " {start: 0, duration: 10, fbo: {name: 'b', action: 'end'}},"
+         " {start: 0, duration: 10, fbo: {name: 'b', action: 'draw'}}]");
+    EXPECT_EQ(drawScene(1, {"fboBind", "fboUnbind", "fboUpdateViewport", "drawTexture", "fboBindTextures",
+                            "fboUnbindTextures", "setTextureSizeToScreenSize", "loggerWarning"}),
+              (Calls{"loggerWarning(\"fboSetRenderDimensions not implemented\")", "fboBind(#1)", "fboUpdateViewport(#1)",
+                     "fboUnbind(#3)", "fboUpdateViewport(#3)", "fboBind(#5)", "fboUpdateViewport(#5)", "fboUnbind(#7)",
+                     "fboUpdateViewport(#7)", "drawTexture(#8)", "fboBindTextures(#9)", "setTextureSizeToScreenSize(#10)",
+                     "drawTexture(#10)", "fboUnbindTextures(#9)"}));
+    EXPECT_EQ(stacks(), "0,0,0,0,0,0,0");
+}
+
+TEST_F(PlayerTest, LightAndCamera) {
+    load("[{start: 0, duration: 10, light: {index: 1, action: 'begin'}, lightType: 2, generateShadowMap: true,"
+         "  ambientColor: [{r: 10}], position: [{x: 3}], direction: [{x: 0, y: -1, z: 0}]},"
+         " {start: 0, duration: 10, camera: 'cam', position: [{x: 1}], target: [{y: 2}], up: [{}]}]");
+    EXPECT_EQ(drawScene(1, {"lightSetOn", "lightSetType", "lightSetGenerateShadowMap", "lightSetAmbientColor",
+                            "lightSetPosition", "lightSetDirection", "setCameraPerspective", "setCameraPosition",
+                            "setCameraLookAt", "setCameraUpVector", "loggerDebug"}),
+              (Calls{"lightSetOn(1)", "lightSetType(1,2)", "lightSetGenerateShadowMap(1,1)", "lightSetAmbientColor(1,10,255,255,255)",
+                     "lightSetPosition(1,3,0,1)", "lightSetDirection(1,0,-1,0)", "setCameraPerspective(45,1.5,1,1000)",
+                     "setCameraPosition(1,0,2)", "setCameraLookAt(0,2,0)", "setCameraUpVector(0,1,0)",
+                     "loggerDebug(\"setPositionObject not implemented\")", "loggerDebug(\"setTargetObject not implemented\")",
+                     "loggerDebug(\"viewReset not implemented\")"}));
+}
+
+// Definitions whose code throws in every frame, at different points: after the shader is on,
+// inside custom drawing after their own pushes, after an FBO "begin", in a uniform value. The
+// layers around them keep drawing and no stack grows.
+TEST_F(PlayerTest, ThrowingDefinitionsLeaveNoStackPushedOverManyFrames) {
+    load("[{start: 0, duration: 9999, fbo: {name: 'target', action: 'begin'}, runFunction: '{ throw new Error(\"after bind\"); }'},"
+         " {start: 0, duration: 9999, image: 'a.png', shader: {name: 's.fs'}, runFunction: '{ undefinedFunction(); }'},"
+         " {start: 0, duration: 9999, objectFunction: '{ glPushMatrix(); glPushAttrib(GL_CURRENT_BIT);"
+         "    fboBind(testHandle(50)); fboBindTextures(testHandle(50)); activateShaderProgram(\"x\");"
+         "    throw new Error(\"frame \" + (testTime < 500 ? \"early\" : \"late\")); }', shape: {type: 'CUSTOM'}},"
+         " {start: 0, duration: 9999, image: 'b.png', shader: {name: 's.fs', variable: [{name: 'v', value: '{ return nothing; }'}]}},"
+         " {start: 0, duration: 9999, image: 'c.png'},"
+         " {start: 0, duration: 9999, fbo: {name: 'target', action: 'unbind'}}]");
+    Calls headlines;
+    for (int frame = 0; frame < 1000; frame++) {
+        Calls calls = drawFrame(frame);
+        Calls binds;
+        for (const std::string& call : calls) {
+            if (call.rfind("fboBind(", 0) == 0 || call.rfind("fboUnbind(", 0) == 0 || call.rfind("drawTexture(", 0) == 0) {
+                binds.push_back(call);
+            } else if (call.rfind("loggerError(\"SCRIPT ERROR", 0) == 0) {
+                headlines.push_back(call);
+            }
+        }
+        // The layers after each failure still draw (c.png), and the FBO "begin" whose run
+        // function throws stays bound until its "unbind".
+        ASSERT_EQ(binds, (Calls{"fboBind(#1)", "fboUnbind(#1)", "fboBind(#1)", "drawTexture(#5)", "fboBind(#50)",
+                                "fboUnbind(#50)", "drawTexture(#7)", "fboUnbind(#8)"}))
+            << frame;
+        ASSERT_EQ(stacks(), "0,0,0,0,0,0,0") << frame;
+    }
+    const std::string prefix = "loggerError(\"SCRIPT ERROR: animation in scene 'Default', layer '000001': ";
+    EXPECT_EQ(headlines, (Calls{prefix + "Error: after bind\")",
+                                prefix + "ReferenceError: identifier 'undefinedFunction' undefined\")",
+                                prefix + "Error: frame early\")",
+                                prefix + "ReferenceError: identifier 'nothing' undefined\")",
+                                prefix + "Error: frame late\")"}));
+}
+
+TEST_F(PlayerTest, MissingSceneIsReportedOnceAndTheOtherScenesDraw) {
+    heap.eval("var loader = new Loader(); loader.setScene('s', {useFbo: false});"
+              "loader.addAnimation({start: 0, duration: 100, image: 'a.png'});"
+              "loader.addSceneToTimeline([{scene: 'nowhere'}, {scene: 's', layer: 2}, {scene: '{ return broken; }', layer: 3}]);"
+              "loader.processAnimation(); var player = new Player();");
+    Calls errors;
+    for (int frame = 0; frame < 100; frame++) {
+        Calls calls = drawFrame(frame);
+        Calls drawn;
+        for (const std::string& call : calls) {
+            if (call.rfind("drawTexture(", 0) == 0) {
+                drawn.push_back(call);
+            } else if (call.rfind("loggerError(", 0) == 0) {
+                errors.push_back(call.substr(0, call.find(", element:")));
+            }
+        }
+        ASSERT_EQ(drawn, Calls{"drawTexture(#1)"}) << frame;
+        ASSERT_EQ(stacks(), "0,0,0,0,0,0,0") << frame;
+    }
+    EXPECT_EQ(errors, (Calls{"loggerError(\"Timeline error: Error: Scene not found 'nowhere'",
+                             "loggerError(\"Timeline error: ReferenceError: identifier 'broken' undefined"}));
+}
+
+TEST_F(PlayerTest, UnbalancedPushesArePoppedAtTheEndOfTheSceneAndFrame) {
+    heap.eval("var Demo = function () {};"
+              "Demo.prototype.init = function () { this.loader.addAnimation({start: 0, duration: 100, image: 'a.png',"
+              "  runFunction: '{ glPushMatrix(); }'}); };"
+              "Demo.prototype.run = function () { this.player.drawAnimation(this.loader); fboBind(testHandle(9)); };"
+              "Effect.init('Demo');");
+    Calls warnings;
+    for (int frame = 0; frame < 50; frame++) {
+        heap.clearCalls();
+        heap.eval("testTime = " + std::to_string(frame) + "; Effect.run('Demo');");
+        for (const std::string& warning : heap.logged("loggerWarning")) {
+            warnings.push_back(warning);
+        }
+        ASSERT_EQ(stacks(), "0,0,0,0,0,0,0") << frame;
+    }
+    EXPECT_EQ(warnings, (Calls{"Scene 'Default' left pushed: matrix; popped them",
+                               "Effect 'Demo' left pushed: fbo; popped them"}));
+
+    heap.eval("Demo.prototype.run = function () { glPushAttrib(GL_CURRENT_BIT); throw new Error('broken run'); };");
+    EXPECT_EQ(heap.thrown("Effect.run('Demo')"), "Error: broken run");
+    EXPECT_EQ(stacks(), "0,0,0,0,0,0,0");
+}
+
+}  // namespace
