@@ -105,22 +105,33 @@ Graphics.prototype.handleErrors = function () {
  */
 var BindStack = {
     entries: [],
+    nextId: 0,
     natives: {}
 };
 
+// Entries carry increasing ids, so a mark still finds the newer entries after a pop in between
+// removed older ones.
 BindStack.mark = function () {
-    return BindStack.entries.length;
+    return BindStack.nextId;
+};
+
+BindStack.indexOfMark = function (mark) {
+    var i = BindStack.entries.length;
+    while (i > 0 && BindStack.entries[i - 1].id >= mark) {
+        i--;
+    }
+    return i;
 };
 
 // Flags the entries pushed since `mark` as meant to stay.
 BindStack.keepSince = function (mark) {
-    for (var i = mark; i < BindStack.entries.length; i++) {
+    for (var i = BindStack.indexOfMark(mark); i < BindStack.entries.length; i++) {
         BindStack.entries[i].keep = true;
     }
 };
 
 BindStack.record = function (kind, handle, name) {
-    BindStack.entries.push({kind: kind, handle: handle, name: name, keep: false});
+    BindStack.entries.push({id: BindStack.nextId++, kind: kind, handle: handle, name: name, keep: false});
 };
 
 BindStack.forget = function (kind) {
@@ -152,7 +163,8 @@ BindStack.popNative = function (entry) {
 // `keep` are pushed again afterwards in their original order. Returns the entries that were
 // removed for good, so callers can report them.
 BindStack.unwind = function (mark, redoKept) {
-    var undone = BindStack.entries.splice(mark, BindStack.entries.length - mark);
+    var index = BindStack.indexOfMark(mark);
+    var undone = BindStack.entries.splice(index, BindStack.entries.length - index);
     var removed = [];
     var i;
     for (i = undone.length - 1; i >= 0; i--) {

@@ -197,4 +197,13 @@ TEST(BindStackTest, PopsForgetTheLatestEntryAndKeptEntriesAreBoundAgain) {
     EXPECT_EQ(heap.eval("testStacks.matrix + ',' + testStacks.fbo + ',' + testStacks.textures"), "1,1,0");
 }
 
+TEST(BindStackTest, AMarkSurvivesThePopOfAnOlderEntry) {
+    test::FrameworkHeap heap;
+    heap.eval("fboBind(testHandle(4)); var mark = BindStack.mark(); fboUnbind(testHandle(4)); glPushMatrix();");
+    heap.clearCalls();
+    heap.eval("BindStack.unwind(mark, true);");
+    EXPECT_EQ(heap.calls(), Calls{"glPopMatrix()"});
+    EXPECT_EQ(heap.number("BindStack.entries.length"), 0);
+}
+
 }  // namespace
