@@ -23,8 +23,10 @@ std::vector<std::string> phaseSequence(const std::string& log) {
 TEST(EnginePlayerTest, ShortDemoRunsItsLengthThroughEveryPhaseAndExitsZero) {
     test::TempDir dir;
     dir.write("data/script.json", R"({"length": 1.0, "targetFps": 100})");
-    // A quiet demo, with or without the script framework in the build.
-    dir.write("data/Demo.js", "if (typeof Effect === 'undefined') { var Effect = {init: function() {}, run: function() {}, deinit: function() {}}; }\n");
+    // A quiet demo, with or without the script framework in the build; its own postInit and run
+    // keep the framework from reaching natives this test does not need.
+    dir.write("data/Demo.js", "if (typeof Effect === 'undefined') { var Effect = {init: function() {}, run: function() {}, deinit: function() {}}; }\n"
+                              "Demo.prototype.postInit = function() {};\nDemo.prototype.run = function() {};\n");
     auto start = std::chrono::steady_clock::now();
     test::ProcessResult result = test::runEngine({"--log-level=0", "--project-path=data", "--show-menu=false", "--fullscreen=false"}, dir.path(), {}, 60);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -18,14 +18,14 @@ Fbo.prototype.init = function (name) {
     this.name = name;
     this.ptr = fbo.ptr;
     this.color = undefined;
-    if (fbo.color !== undefined && fbo.color.ptr !== undefined) {
+    if (Utils.isObject(fbo.color) && fbo.color.ptr) {
         var color = new Image();
         color.ptr = fbo.color.ptr;
         color.id = fbo.color.id;
         color.filename = name;
         this.color = color;
     }
-    if (this.ptr === undefined) {
+    if (!this.ptr) {
         loggerError("Could not initialize FBO '" + name + "'");
         return false;
     }

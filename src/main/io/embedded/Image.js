@@ -19,7 +19,7 @@ Image.prototype.load = function (filename) {
     this.filename = filename;
     this.ptr = texture.ptr;
     this.id = texture.id;
-    return this.ptr !== undefined;
+    return !!this.ptr;
 };
 
 Image.prototype.setPerspective2d = function (perspective2d) {

@@ -9,7 +9,7 @@
 var Mesh = function () {
     var mesh = meshNew();
     this.ptr = mesh.ptr;
-    if (this.ptr === undefined || this.ptr === null) {
+    if (!this.ptr) {
         this.ptr = undefined;
         throw new Error("Could not initialize Mesh");
     }

@@ -19,7 +19,7 @@ Model.prototype.load = function (filename) {
     var model = loadObject(filename);
     this.filename = filename;
     this.ptr = model.ptr;
-    return this.ptr !== undefined;
+    return !!this.ptr;
 };
 
 Model.prototype.setCameraName = function (name) {

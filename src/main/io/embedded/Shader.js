@@ -24,7 +24,7 @@ var Shader = function () {
 // and `programName` set): the linked program of that name, or one built from the files now.
 Shader.load = function (shader) {
     var program = getShaderProgramFromMemory(shader.programName);
-    if (program.ptr !== undefined) {
+    if (program.ptr) {
         return program;
     }
 

@@ -18,7 +18,7 @@ Video.prototype.load = function (filename) {
     this.filename = filename;
     this.ptr = texture.ptr;
     this.id = texture.id;
-    return this.ptr !== undefined;
+    return !!this.ptr;
 };
 
 Video.prototype.setStartTime = function (seconds) {

@@ -94,6 +94,9 @@ TEST_F(WrappersTest, MeshFailureIsAnErrorTheScriptCanCatch) {
     EXPECT_EQ(heap.eval("var caught; try { new Mesh(); } catch (e) { caught = e.message; } caught"),
               "Could not initialize Mesh");
     EXPECT_TRUE(heap.logged("loggerFatal").empty());
+    // The engine's null handle is a null pointer value.
+    heap.eval("meshNew = function () { return {ptr: testHandle(0)}; };");
+    EXPECT_EQ(heap.thrown("new Mesh()"), "Error: Could not initialize Mesh");
 }
 
 TEST_F(WrappersTest, FboInitReportsAFailedFrameBufferInsteadOfThrowing) {
@@ -108,6 +111,9 @@ TEST_F(WrappersTest, FboInitReportsAFailedFrameBufferInsteadOfThrowing) {
     EXPECT_TRUE(heap.truth("bad.ptr === undefined && bad.color === undefined"));
     EXPECT_EQ(heap.calls(), (Calls{"fboInit(\"broken\")", "loggerError(\"Could not initialize FBO 'broken'\")",
                                    "fboBind(undefined)", "fboUnbind(undefined)"}));
+
+    heap.eval("fboInit = function () { return {ptr: testHandle(0), color: {}}; };");
+    EXPECT_FALSE(heap.truth("new Fbo().init('null')"));
 }
 
 TEST_F(WrappersTest, TextVideoCameraInputAndSocketForwardToTheirNatives) {
