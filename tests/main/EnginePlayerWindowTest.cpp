@@ -29,7 +29,9 @@ class EnginePlayerWindowTest : public ::testing::Test {
 protected:
     void start(const std::string& scriptJson, unsigned width, unsigned height) {
         dir.write("data/script.json", scriptJson);
-        dir.write("data/Demo.js", "if (typeof Effect === 'undefined') { var Effect = {init: function() {}, run: function() {}, deinit: function() {}}; }\n");
+        // Its own postInit and run keep the framework from reaching natives these tests do not need.
+        dir.write("data/Demo.js", "if (typeof Effect === 'undefined') { var Effect = {init: function() {}, run: function() {}, deinit: function() {}}; }\n"
+                                  "Demo.prototype.postInit = function() {};\nDemo.prototype.run = function() {};\n");
         File::setProjectPath(dir.file("data"));
         Settings::window.fullscreen = false;
         Settings::window.width = width;

@@ -44,8 +44,8 @@ TEST(DemoScriptTest, BrokenDemoIsLoggedAndThePlayerRunsToTheEnd) {
         {"throws every frame",
          std::string(EFFECT_STUB) + "Effect.run = function() { throw new Error('every frame'); };\n",
          "ERROR:\neval failed for 'Effect.run(\"Demo\")': Error: every frame\n"},
-        {"no framework", "Demo.prototype.init = function() {};\n",
-         "ERROR:\neval failed for 'Effect.init(\"Demo\")': ReferenceError: identifier 'Effect' undefined\n"},
+        {"throws in init", "Demo.prototype.init = function() { throw new Error('in init'); };\n",
+         "ERROR:\neval failed for 'Effect.init(\"Demo\")': Error: in init\n"},
     };
     for (const Case& c : cases) {
         test::TempDir dir;
