@@ -32,6 +32,18 @@ duk_ret_t callClassMethodProtected(duk_context* ctx, void* udata) {
     return 0;
 }
 
+// JSON allows U+2028 and U+2029 raw inside strings, ECMAScript 5 does not: a demo title with
+// one would otherwise break the whole settings mirror.
+std::string escapeLineSeparators(std::string json) {
+    static const std::pair<const char*, const char*> separators[] = {{"\xE2\x80\xA8", "\\u2028"}, {"\xE2\x80\xA9", "\\u2029"}};
+    for (const auto& [raw, escaped] : separators) {
+        for (size_t at = json.find(raw); at != std::string::npos; at = json.find(raw, at + 6)) {
+            json.replace(at, 3, escaped);
+        }
+    }
+    return json;
+}
+
 }  // namespace
 
 ScriptEngineDuktape& ScriptEngineDuktape::getInstance() {
@@ -186,8 +198,8 @@ void ScriptEngineDuktape::synchronizeSettings() {
         LOG_ERROR("Could not serialize settings for scripts: %s", e.what());
         return;
     }
-    evalString(("var Settings = " + settings).c_str());
-    evalString(("Settings.demo = " + demo).c_str());
+    evalString(("var Settings = " + escapeLineSeparators(settings)).c_str());
+    evalString(("Settings.demo = " + escapeLineSeparators(demo)).c_str());
 }
 
 bool ScriptEngineDuktape::callClassMethod(const char* className, const char* method, const char* argument) {

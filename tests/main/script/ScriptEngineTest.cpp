@@ -206,6 +206,14 @@ TEST_F(ScriptEngineTest, SettingsAreMirroredIntoTheScripts) {
     EXPECT_EQ(value("typeof Settings.showMenu"), "boolean");
 }
 
+TEST_F(ScriptEngineTest, SettingsWithLineSeparatorCharactersStillReachTheScripts) {
+    Settings::demo.title = "one\xE2\x80\xA8two\xE2\x80\xA9three";
+    std::string log = capture([&]() { engine.synchronizeSettings(); });
+    EXPECT_EQ(log.find("eval failed"), std::string::npos) << log;
+    EXPECT_EQ(value("Settings.demo.title.length"), "13");
+    EXPECT_EQ(value("Settings.demo.title.charCodeAt(3)"), "8232");
+}
+
 TEST_F(ScriptEngineTest, ClassMethodIsCalledWithItsArgumentAndAMissingClassIsOnlyAnError) {
     ASSERT_TRUE(engine.evalString("var Greeter = {greet: function(name) { greeted = name; }}; var greeted;"));
     EXPECT_TRUE(engine.callClassMethod("Greeter", "greet", "world"));
