@@ -2,11 +2,12 @@
 
 #include "Logger.h"
 #include "Settings.h"
-#include "graphics/ImageStb.h"
+#include "graphics/Image.h"
 #include "time/SystemTime.h"
 #include "ui/Window.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 std::vector<OpenGlState> GraphicsOpenGl::stateStack;
@@ -349,25 +350,27 @@ bool GraphicsOpenGl::checkError() {
 bool GraphicsOpenGl::takeScreenshot(Window& window) {
     // No file of this name exists yet, so it lands in the working directory.
     std::string name = "screenshot_" + std::to_string(SystemTime::getTimeInMillis()) + ".png";
+    std::unique_ptr<Image> image(Image::newInstance(name));
+    if (!image) {
+        return false;
+    }
     int width = static_cast<int>(window.getWidth());
     int height = static_cast<int>(window.getHeight());
     if (width <= 0 || height <= 0) {
         return false;
     }
-    size_t rowSize = static_cast<size_t>(width) * 3;
-    std::vector<unsigned char> pixels(rowSize * static_cast<size_t>(height));
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * static_cast<size_t>(height + 1) * 3);
 
     // Rows of width * 3 bytes are not 4-byte aligned for every width: with the default pack
-    // alignment OpenGL would pad each row and write past a tightly sized buffer.
+    // alignment OpenGL pads each row, which neither matches the writer's tight rows nor fits
+    // the buffer of a tall, narrow window.
     GLint packAlignment = 4;
     glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
     glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
 
-    // Image::write turns OpenGL's bottom-up rows into a top-down PNG.
-    ImageStb image(name);
-    return Image::write(image, width, height, 3, pixels.data());
+    return Image::write(*image, width, height, 3, pixels.data());
 }
 
 void GraphicsOpenGl::setDepthTest(bool enable) {
