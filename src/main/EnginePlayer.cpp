@@ -5,6 +5,8 @@
 #include "Settings.h"
 #include "graphics/Camera.h"
 #include "graphics/Graphics.h"
+#include "graphics/Shader.h"
+#include "graphics/ShaderProgram.h"
 #include "io/EmbeddedResourceManager.h"
 #include "io/MemoryManager.h"
 #include "script/Script.h"
@@ -31,6 +33,22 @@ const char* const FRAMEWORK_SCRIPTS[] = {
     "_embedded/Shader.js", "_embedded/Sync.js",     "_embedded/Scene.js",  "_embedded/Loader.js",
     "_embedded/Player.js", "_embedded/Input.js",    "_embedded/Socket.js", "_embedded/Menu.js",
 };
+
+// A program of two built-in shaders, from the caches; false when it did not link.
+bool loadBuiltInProgram(const char* vertexShader, const char* fragmentShader, const char* programName) {
+    ShaderProgram* program = MemoryManager<ShaderProgram>::getInstance().getResource(programName, false);
+    if (program == nullptr) {
+        return false;
+    }
+    for (const char* name : {vertexShader, fragmentShader}) {
+        Shader* shader = MemoryManager<Shader>::getInstance().getResource(name, false);
+        if (shader == nullptr || !shader->load()) {
+            return false;
+        }
+        program->addShader(shader);
+    }
+    return program->link();
+}
 
 // A built-in script that is not part of this build is skipped; one that fails to load has
 // logged why and does not stop start-up.
@@ -106,6 +124,16 @@ bool EnginePlayer::init() {
     const WindowSettings& windowSettings = Settings::window;
     LOG_DEBUG("Window dimensions: size:%ux%u, canvasPosition:%ux%u, canvasSize:%ux%u", windowSettings.width, windowSettings.height,
               windowSettings.canvasX, windowSettings.canvasY, windowSettings.canvasWidth, windowSettings.canvasHeight);
+
+    if (!loadBuiltInProgram("_embedded/default.vs", "_embedded/default.fs", "Default")) {
+        LOG_FATAL("Failed loading Default shader");
+        return false;
+    }
+    ShaderProgram::useCurrentBind();
+    if (!loadBuiltInProgram("_embedded/defaultPlain.vs", "_embedded/defaultPlain.fs", "DefaultPlain")) {
+        LOG_FATAL("Failed loading DefaultPlain shader");
+        return false;
+    }
 
     if (graphics->handleErrors()) {
         LOG_WARNING("Graphics handling error occurred in init phase");
@@ -251,6 +279,9 @@ void EnginePlayer::mainScreenDraw() {
 bool EnginePlayer::exit() {
     MemoryManager<Script>::getInstance().clear();
     ScriptEngine::getInstance().exit();
+    // Programs before the shaders they link; every GPU object before the context closes.
+    MemoryManager<ShaderProgram>::getInstance().clear();
+    MemoryManager<Shader>::getInstance().clear();
     MemoryManagerBase::setErrorCheck(nullptr);
     graphics->exit();
     if (window != nullptr) {

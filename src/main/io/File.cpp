@@ -193,6 +193,12 @@ void File::freeData() {
     dataLength.store(0);
 }
 
+void File::setData(unsigned char* buffer, uint64_t length) {
+    delete[] data.exchange(nullptr);
+    dataLength.store(buffer != nullptr ? length : 0);
+    data.store(buffer);
+}
+
 bool File::loadRaw() {
     if (embeddedResource != nullptr) {
         freeData();

@@ -73,6 +73,9 @@ protected:
     // not retried until it changes again.
     void setLoadedModifiedTime(Date time) { loadedModifiedTime.store(time.getTime()); }
     Date getLoadedModifiedTime() const { return Date(loadedModifiedTime.load()); }
+    // Replaces the loaded bytes with a buffer of `length` bytes plus a NUL, taking ownership
+    // (for resources that rewrite their text after reading it, such as wrapped shaders).
+    void setData(unsigned char* buffer, uint64_t length);
 
 private:
     void copyFrom(const File& other);

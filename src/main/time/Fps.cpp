@@ -9,12 +9,18 @@ Fps::Fps(Clock clock_) : clock(std::move(clock_)) {
     targetFps = Settings::demo.targetFps;
     lastTime = clock();
     fps = targetFps;
+    frameTime = targetFps > 0.0 ? 1.0 / targetFps : 0.0;
 }
 
 void Fps::update() {
     frameCount++;
     totalFrameCount++;
     uint64_t now = clock();
+    if (frameSeen && now >= lastFrameTime) {
+        frameTime = static_cast<double>(now - lastFrameTime) / 1000.0;
+    }
+    frameSeen = true;
+    lastFrameTime = now;
     uint64_t elapsed = now - lastTime;
     if (now >= lastTime && elapsed >= 1000) {
         fps = static_cast<double>(frameCount) / (static_cast<double>(elapsed) / 1000.0);

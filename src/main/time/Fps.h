@@ -19,7 +19,9 @@ public:
     // 1000 / targetFps; 0 for a target of 0 or less, which means "do not pace".
     double getTargetFpsSleepInMillis() const;
     uint64_t getTotalFrameCount() const { return totalFrameCount; }
-    double getCurrentRenderTime() const { return fps; }
+    // Seconds between the last two drawn frames (Shadertoy's iTimeDelta); until two frames
+    // were drawn, the frame time of the target rate (0 without a target).
+    double getCurrentRenderTime() const { return frameTime; }
 
 private:
     uint64_t frameCount = 0;
@@ -27,5 +29,8 @@ private:
     uint64_t lastTime = 0;
     double targetFps = 0.0;
     double fps = 0.0;
+    uint64_t lastFrameTime = 0;
+    bool frameSeen = false;
+    double frameTime = 0.0;
     Clock clock;
 };

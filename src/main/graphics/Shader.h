@@ -1,0 +1,25 @@
+#pragma once
+// One GLSL source file (a project file or a built-in one) turned into an OpenGL shader object.
+// The stage comes from the file extension (.vs, .fs, .gs). A file-backed resource owned by the
+// shader cache (MemoryManager<Shader>); reloading it compiles the new text and re-links every
+// program that uses it. ShaderOpenGl implements it.
+
+#include "io/File.h"
+
+#include <string>
+
+class ShaderProgram;
+
+class Shader : public File {
+public:
+    explicit Shader(std::string path) : File(std::move(path)) {}
+
+    // A ShaderOpenGl for the path, or null when the extension names no shader stage.
+    static Shader* newInstance(std::string path);
+
+    virtual void free() = 0;
+    // Programs registered here are re-linked whenever this shader reloads.
+    virtual bool addShaderProgram(ShaderProgram* program) = 0;
+    virtual bool removeShaderProgram(ShaderProgram* program) = 0;
+    virtual bool generate() = 0;
+};

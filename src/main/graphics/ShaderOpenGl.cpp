@@ -1,0 +1,387 @@
+#include "graphics/ShaderOpenGl.h"
+
+#include "Logger.h"
+#include "Settings.h"
+#include "graphics/Graphics.h"
+#include "graphics/ShaderProgramOpenGl.h"
+#include "io/ProcessRunner.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <regex>
+
+namespace {
+
+bool validatorChecked = false;
+
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string joinArguments(const std::vector<std::string>& arguments) {
+    std::string joined;
+    for (const std::string& argument : arguments) {
+        if (!joined.empty()) {
+            joined += ' ';
+        }
+        joined += argument;
+    }
+    return joined;
+}
+
+// The platform's temporary folder: TMPDIR as POSIX names it, TMP as some set-ups do, else /tmp.
+std::string temporaryDirectory() {
+    for (const char* variable : {"TMPDIR", "TMP"}) {
+        const char* value = getenv(variable);
+        if (value != nullptr && value[0] != '\0') {
+            std::string directory = value;
+            while (directory.size() > 1 && directory.back() == '/') {
+                directory.pop_back();
+            }
+            return directory;
+        }
+    }
+    return "/tmp";
+}
+
+// Replaces the first occurrence of the placeholder in the whole argument list, inside the one
+// argument that holds it: whatever the value contains, it stays that single argument.
+void replaceFirst(std::vector<std::string>& arguments, const std::string& placeholder, const std::string& value) {
+    for (std::string& argument : arguments) {
+        size_t found = argument.find(placeholder);
+        if (found != std::string::npos) {
+            argument.replace(found, placeholder.size(), value);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+ShaderOpenGl::ShaderOpenGl(std::string path) : Shader(std::move(path)) {
+}
+
+ShaderOpenGl::~ShaderOpenGl() {
+    free();
+    // Copied first: a program removing this shader edits the list being walked.
+    std::vector<ShaderProgramOpenGl*> programs = shaderPrograms;
+    shaderPrograms.clear();
+    for (ShaderProgramOpenGl* program : programs) {
+        program->forgetShader(this);
+    }
+}
+
+GLenum ShaderOpenGl::getShaderType() const {
+    std::string extension = lowerCase(getFileExtension());
+    if (extension == "fs") {
+        return GL_FRAGMENT_SHADER;
+    }
+    if (extension == "vs") {
+        return GL_VERTEX_SHADER;
+    }
+    if (extension == "gs") {
+        return GL_GEOMETRY_SHADER;
+    }
+    return 0;
+}
+
+GLenum ShaderOpenGl::determineShaderType() {
+    GLenum type = getShaderType();
+    if (type == 0) {
+        LOG_WARNING("File extension not recognized. file:'%s'", getFilePath().c_str());
+    }
+    return type;
+}
+
+const char* ShaderOpenGl::getValidatorStageName(GLenum type) {
+    switch (type) {
+    case GL_FRAGMENT_SHADER:
+        return "frag";
+    case GL_VERTEX_SHADER:
+        return "vert";
+    case GL_GEOMETRY_SHADER:
+        return "geom";
+    default:
+        return nullptr;
+    }
+}
+
+void ShaderOpenGl::resetValidatorCheck() {
+    validatorChecked = false;
+}
+
+bool ShaderOpenGl::isSupported() {
+    return determineShaderType() != 0;
+}
+
+bool ShaderOpenGl::isLoaded() {
+    return getData() != nullptr && id != 0;
+}
+
+bool ShaderOpenGl::generate() {
+    GLenum type = getShaderType();
+    if (type == 0) {
+        LOG_ERROR("Could not process shader. File type not supported. file:'%s'", getFilePath().c_str());
+        return false;
+    }
+    free();
+    id = glCreateShader(type);
+    if (id == 0) {
+        Graphics::getInstance().handleErrors();
+        LOG_ERROR("Could not create shader. file:'%s'", getFilePath().c_str());
+        return false;
+    }
+    return true;
+}
+
+void ShaderOpenGl::free() {
+    if (id == 0) {
+        return;
+    }
+    LOG_DEBUG("Freeing shader. file:'%s', shaderId:%d", getFilePath().c_str(), static_cast<int>(id));
+    glDeleteShader(id);
+    if (Graphics::getInstance().handleErrors()) {
+        LOG_ERROR("Could not delete shader. file:'%s'", getFilePath().c_str());
+    }
+    id = 0;
+}
+
+bool ShaderOpenGl::addShaderProgram(ShaderProgram* program) {
+    shaderPrograms.push_back(static_cast<ShaderProgramOpenGl*>(program));
+    return true;
+}
+
+bool ShaderOpenGl::removeShaderProgram(ShaderProgram* program) {
+    auto found = std::find(shaderPrograms.begin(), shaderPrograms.end(), static_cast<ShaderProgramOpenGl*>(program));
+    if (found == shaderPrograms.end()) {
+        return false;
+    }
+    shaderPrograms.erase(found);
+    return true;
+}
+
+bool ShaderOpenGl::load() {
+    setLoadedModifiedTime(lastModified());
+    const char* path = getFilePath().c_str();
+    if (!isFile()) {
+        LOG_ERROR("Not a file. file:'%s'", path);
+        return false;
+    }
+    if (getShaderType() == 0) {
+        LOG_ERROR("File type not supported. file:'%s'", path);
+        return false;
+    }
+    if (!loadRaw()) {
+        return false;
+    }
+    // The validator sees the file's own text, before any header is added.
+    if (Settings::gui.tool && !validate()) {
+        return false;
+    }
+
+    // The working object stays aside until the new text has compiled.
+    GLuint previous = id;
+    id = 0;
+    if (!generate()) {
+        id = previous;
+        return false;
+    }
+
+    if (isShadertoyShader()) {
+        makeShadertoyBootstrap();
+    }
+
+    bool compiled = false;
+    const GLchar* source = reinterpret_cast<const GLchar*>(getData());
+    glShaderSource(id, 1, &source, nullptr);
+    if (Graphics::getInstance().handleErrors()) {
+        LOG_ERROR("Invalid shader source. file:'%s', length:%d", path, static_cast<int>(getDataLength()));
+    } else {
+        glCompileShader(id);
+        compiled = checkCompileStatus();
+    }
+
+    if (!compiled) {
+        glDeleteShader(id);
+        id = previous;
+        if (previous != 0) {
+            LOG_WARNING("Keeping the last working version of the shader. file:'%s', shaderId:%d", path,
+                        static_cast<int>(previous));
+        }
+        return false;
+    }
+
+    if (previous != 0) {
+        LOG_DEBUG("Freeing shader. file:'%s', shaderId:%d", path, static_cast<int>(previous));
+        glDeleteShader(previous);
+    }
+
+    // Copied first: linking may add the built-in shaders to programs, which edits these lists.
+    std::vector<ShaderProgramOpenGl*> programs = shaderPrograms;
+    for (ShaderProgramOpenGl* program : programs) {
+        program->link();
+    }
+    return true;
+}
+
+bool ShaderOpenGl::isShadertoyShader() {
+    if (getShaderType() != GL_FRAGMENT_SHADER || getData() == nullptr) {
+        return false;
+    }
+    static const std::regex shadertoyMainFunctionRegex(
+        "\\s*void\\s+mainImage\\s*\\(\\s*out\\s+vec4\\s+fragColor\\s*,\\s*in\\s+vec2\\s+fragCoord\\s*\\)\\s*(?!;)",
+        std::regex::ECMAScript);
+    static const std::regex shaderMainFunctionRegex("\\s*void\\s+main\\s*\\(\\s*\\)\\s*", std::regex::ECMAScript);
+
+    std::string text(reinterpret_cast<const char*>(getData()), static_cast<size_t>(getDataLength()));
+    if (!std::regex_search(text, shadertoyMainFunctionRegex)) {
+        return false;
+    }
+    return !std::regex_search(text, shaderMainFunctionRegex);
+}
+
+bool ShaderOpenGl::makeShadertoyBootstrap() {
+    LOG_DEBUG("Bootstrapping shader with the Shadertoy header shader. file:'%s'", getFilePath().c_str());
+
+    // A missing or unreadable header leaves the text as it is: the compiler then says what is
+    // wrong (no main) and the player runs on.
+    File header("_embedded/shadertoyBootstrap.fs.part");
+    if (!header.exists()) {
+        LOG_ERROR("Could not find shadertoyBootstrap.fs.part!");
+        return false;
+    }
+    if (!header.loadRaw()) {
+        LOG_ERROR("Loading the Shadertoy bootstrap failed. file:'%s'", header.getFilePath().c_str());
+        return false;
+    }
+
+    uint64_t headerLength = header.getDataLength();
+    uint64_t sourceLength = getDataLength();
+    unsigned char* buffer = new (std::nothrow) unsigned char[headerLength + sourceLength + 1]();
+    if (buffer == nullptr) {
+        LOG_FATAL("Out of memory in shader bootstrapping");
+        return false;
+    }
+    memcpy(buffer, header.getData(), headerLength);
+    memcpy(buffer + headerLength, getData(), sourceLength);
+    setData(buffer, headerLength + sourceLength);
+    return true;
+}
+
+bool ShaderOpenGl::validate() {
+    GuiSettings& gui = Settings::gui;
+    const char* path = getFilePath().c_str();
+    if (!gui.glslValidator) {
+        LOG_TRACE("Omitted GLSL validation, validation disabled in settings. file:'%s'", path);
+        return true;
+    }
+
+    if (!validatorChecked) {
+        validatorChecked = true;
+        if (ProcessRunner::run(ProcessRunner::splitArguments(gui.glslValidatorHealthCommand)) != 0) {
+            gui.glslValidator = false;
+            LOG_WARNING("Could not find GLSL validator. command:'%s'", gui.glslValidatorHealthCommand.c_str());
+            return true;
+        }
+    }
+
+    if (getData() == nullptr || getDataLength() == 0) {
+        LOG_WARNING("Shader has no data, can't validate. file:'%s'", path);
+        return false;
+    }
+
+    // A unique name created exclusively (mkstemps), so nothing can be planted under it; the
+    // stage as its extension lets a command without "<type>" still work.
+    const char* stage = getValidatorStageName(getShaderType());
+    std::string suffix = std::string(".") + (stage != nullptr ? stage : "glsl");
+    std::string pattern = temporaryDirectory() + "/engine_glsl_XXXXXX" + suffix;
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int descriptor = mkstemps(name.data(), static_cast<int>(suffix.size()));
+    std::string temporaryFile(name.data());
+    if (descriptor < 0) {
+        LOG_WARNING("Could not open temporary file for writing. temporaryFile:'%s', shader:'%s'", temporaryFile.c_str(),
+                    path);
+        return false;
+    }
+    const unsigned char* data = getData();
+    uint64_t length = getDataLength();
+    uint64_t written = 0;
+    while (written < length) {
+        ssize_t result = ::write(descriptor, data + written, static_cast<size_t>(length - written));
+        if (result < 0 && errno == EINTR) {
+            continue;
+        }
+        if (result <= 0) {
+            break;
+        }
+        written += static_cast<uint64_t>(result);
+    }
+    bool closed = close(descriptor) == 0;
+    if (written < length || !closed) {
+        LOG_WARNING("Could not write temporary file. temporaryFile:'%s', shader:'%s', writtenBytes:%d",
+                    temporaryFile.c_str(), path, static_cast<int>(written));
+        unlink(temporaryFile.c_str());
+        return false;
+    }
+
+    std::vector<std::string> command = ProcessRunner::splitArguments(gui.glslValidatorCommand);
+    replaceFirst(command, "<type>", stage != nullptr ? stage : "");
+    replaceFirst(command, "<file>", temporaryFile);
+
+    int returnCode = ProcessRunner::run(command);
+    if (returnCode == 0) {
+        unlink(temporaryFile.c_str());
+        return true;
+    }
+
+    std::string results;
+    int captureCode = ProcessRunner::run(command, &results);
+    unlink(temporaryFile.c_str());
+    if (returnCode == ProcessRunner::START_FAILED || captureCode == ProcessRunner::START_FAILED) {
+        LOG_WARNING("Could not run validator. command:'%s', shader:'%s'", joinArguments(command).c_str(), path);
+        return false;
+    }
+    LOG_WARNING("Shader not valid GLSL. shader:'%s', returnCode:%d, validation results:\n%s", path, returnCode,
+                results.c_str());
+    return false;
+}
+
+bool ShaderOpenGl::checkCompileStatus() {
+    bool result = true;
+    const char* path = getFilePath().c_str();
+    int length = static_cast<int>(getDataLength());
+    if (Graphics::getInstance().handleErrors()) {
+        result = false;
+        LOG_ERROR("Error in shader. shaderId:%d, file:'%s', length:%d", static_cast<int>(id), path, length);
+    }
+
+    GLint logLength = 0;
+    glGetShaderiv(id, GL_INFO_LOG_LENGTH, &logLength);
+    std::vector<GLchar> log(static_cast<size_t>(logLength > 0 ? logLength : 0) + 1, '\0');
+    if (logLength > 0) {
+        glGetShaderInfoLog(id, logLength, nullptr, log.data());
+    }
+
+    GLint status = GL_FALSE;
+    glGetShaderiv(id, GL_COMPILE_STATUS, &status);
+    if (status != GL_TRUE) {
+        LOG_ERROR("Failed to successfully compile shader. shaderId:%d, file:'%s', log: %s", static_cast<int>(id), path,
+                  log.data());
+        return false;
+    }
+    if (getFileScope() == FileScope::EMBEDDED) {
+        LOG_DEBUG("Compiled shader. shaderId:%d, file:'%s', log: %s", static_cast<int>(id), path, log.data());
+    } else {
+        LOG_INFO("Compiled shader. shaderId:%d, file:'%s', log: %s", static_cast<int>(id), path, log.data());
+    }
+    return result;
+}

@@ -1,0 +1,92 @@
+#version 330 core
+
+// Default fragment shader: the drawing colour times the diffuse texture, or Blinn-Phong style
+// lighting with the material and the light of the vertex stage, optionally darkened by the
+// shadow map.
+
+#define MAX_LIGHTS 4
+#define LIGHT_DIRECTIONAL 1
+#define LIGHT_POINT 2
+#define LIGHT_SPOT 3
+
+struct Material {
+    vec4 diffuse;
+    vec4 ambient;
+    vec4 specular;
+    float shininess;
+};
+
+in vec2 texCoord;
+in vec4 vertexFragColor;
+in vec3 normal;
+in vec3 eye;
+in vec4 shadowPosition;
+
+in LightCalc {
+    vec4 diffuse;
+    vec4 ambient;
+    vec4 specular;
+    vec3 toLight;
+} lightIn;
+
+out vec4 fragColor;
+
+uniform sampler2D texture0; // diffuse
+uniform sampler2D texture1; // ambient, or a depth image
+uniform sampler2D texture2; // specular
+uniform sampler2D texture3; // normal map
+uniform sampler2DShadow shadow10; // shadow map
+uniform vec4 color = vec4(1.0, 1.0, 1.0, 1.0);
+uniform bool enableVertexColor = false;
+uniform int activeLightCount = 0;
+uniform float shadowTransparency = 0.5;
+uniform bool drawShadows = false;
+uniform Material material = Material(vec4(1.0, 1.0, 1.0, 1.0), vec4(1.0, 1.0, 1.0, 1.0), vec4(1.0, 1.0, 1.0, 1.0), 10.0);
+
+// A depth image in texture1 as linear grey.
+vec4 calculateDepthColor() {
+    float near = 1.0;
+    float far = 1000.0;
+    float z = texture(texture1, texCoord).r;
+    float depth = (2.0 * near) / (far + near - z * (far - near));
+    return vec4(depth, depth, depth, 1.0);
+}
+
+void main() {
+    fragColor = color;
+    if (enableVertexColor) {
+        fragColor *= vertexFragColor;
+    }
+
+    if (activeLightCount > 0) {
+        vec4 baseColor = fragColor;
+        vec3 fragEye = normalize(eye);
+        vec3 fragNormal = normalize(normal);
+        fragColor = vec4(0.0);
+        for (int i = 0; i < activeLightCount; i++) {
+            vec3 fragToLight = normalize(lightIn.toLight);
+            vec3 bump = normalize(texture(texture3, texCoord).xyz * 2.0 - 1.0);
+            fragNormal *= max(dot(fragToLight, bump), 0.0);
+
+            vec4 ambient = material.ambient * lightIn.ambient * texture(texture1, texCoord);
+            vec4 diffuse = material.diffuse * lightIn.diffuse * clamp(dot(fragNormal, fragToLight), 0.0, 1.0) *
+                           texture(texture0, texCoord);
+            vec4 specular = vec4(0.0);
+            if (dot(fragNormal, fragToLight) > 0.0) {
+                vec3 halfVector = normalize(fragToLight + fragEye);
+                specular = material.specular * lightIn.specular * pow(dot(fragNormal, halfVector), material.shininess) *
+                           texture(texture2, texCoord);
+            }
+            fragColor += baseColor * (ambient + diffuse + specular);
+        }
+    } else {
+        fragColor *= texture(texture0, texCoord);
+    }
+
+    if (drawShadows) {
+        float visibility = texture(shadow10, vec3(shadowPosition.xy, shadowPosition.z / shadowPosition.w));
+        fragColor.rgb *= visibility;
+    }
+
+    fragColor = clamp(fragColor, 0.0, 1.0);
+}

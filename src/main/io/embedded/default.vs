@@ -1,0 +1,93 @@
+#version 330 core
+
+// Default vertex shader of meshes and quads: transforms, passes texture coordinates, vertex
+// colour and the shadow-map position on, and prepares the lighting of the default.fs stage.
+
+#define MAX_LIGHTS 4
+#define LIGHT_DIRECTIONAL 1
+#define LIGHT_POINT 2
+#define LIGHT_SPOT 3
+
+struct Camera {
+    vec3 position;
+};
+
+struct Light {
+    int type;
+    vec3 position;
+    vec3 direction;
+    vec4 diffuse;
+    vec4 ambient;
+    vec4 specular;
+};
+
+// The vertex layout every mesh and quad uploads.
+layout(location = 0) in vec3 vertexPosition;
+layout(location = 1) in vec2 vertexTexCoord;
+layout(location = 2) in vec3 vertexNormal;
+layout(location = 3) in vec4 vertexColor;
+
+uniform mat4 mvp;
+uniform mat4 shadowMvp;
+uniform mat4 view;
+uniform mat4 model;
+uniform mat4 projection;
+uniform mat3 normalMatrix;
+uniform int activeLightCount = 0;
+uniform float time = 1.0;
+uniform Camera camera = Camera(vec3(0.0, 3.0, 3.0));
+uniform Light light[MAX_LIGHTS];
+uniform float statueXnoiserator = 0.0;
+uniform int allowNoiserator = 0;
+
+out vec4 shadowPosition;
+out vec2 texCoord;
+out vec4 vertexFragColor;
+out vec3 normal;
+out vec3 lightDirection;
+out vec3 eye;
+
+// One light's values reach the fragment stage: the last active one.
+out LightCalc {
+    vec4 diffuse;
+    vec4 ambient;
+    vec4 specular;
+    vec3 toLight;
+} lightOut;
+
+float rand(vec2 co) {
+    return fract(sin(dot(co, vec2(12.9898, 78.233) + time)) * 43758.5453);
+}
+
+void main() {
+    vec4 position = vec4(vertexPosition, 1.0);
+    gl_Position = mvp * position;
+
+    // Vertex jitter, only applied by defaultPlain.vs.
+    // if (statueXnoiserator > 0.0) {
+    //     gl_Position.x += rand(gl_Position.xy) * statueXnoiserator;
+    //     gl_Position.y += rand(gl_Position.xz) * statueXnoiserator;
+    //     gl_Position.z += rand(gl_Position.yz) * statueXnoiserator;
+    // }
+
+    shadowPosition = shadowMvp * position;
+    texCoord = vertexTexCoord;
+    vertexFragColor = vertexColor;
+
+    if (activeLightCount > 0) {
+        vec4 worldPosition = model * position;
+        eye = normalize(camera.position - worldPosition.xyz);
+        normal = normalize(normalMatrix * vertexNormal);
+        for (int i = 0; i < activeLightCount && i < MAX_LIGHTS; i++) {
+            if (light[i].type == LIGHT_DIRECTIONAL) {
+                vec4 direction = vec4(-light[i].direction.x, light[i].direction.y, light[i].direction.z, 0.0);
+                lightOut.toLight = normalize(-view * direction).xyz;
+            } else {
+                lightOut.toLight = normalize(light[i].position - worldPosition.xyz);
+            }
+            lightOut.diffuse = light[i].diffuse;
+            lightOut.ambient = light[i].ambient;
+            lightOut.specular = light[i].specular;
+        }
+    }
+}
