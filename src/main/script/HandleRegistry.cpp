@@ -155,6 +155,10 @@ void HandleRegistry::popOwner(const void* owner) {
     }
 }
 
+bool HandleRegistry::isOwnerActive(const void* owner) const {
+    return owner != nullptr && std::find(owners.begin(), owners.end(), owner) != owners.end();
+}
+
 void HandleRegistry::releaseOwnedBy(const void* owner) {
     if (owner == nullptr) {
         return;

@@ -69,6 +69,8 @@ public:
     void pushOwner(const void* owner);
     void popOwner(const void* owner);
     const void* getCurrentOwner() const { return owners.empty() ? nullptr : owners.back(); }
+    // Whether that script is loading right now (anywhere in the nesting).
+    bool isOwnerActive(const void* owner) const;
 
     // Releases the owned objects of one script.
     void releaseOwnedBy(const void* owner);

@@ -2,6 +2,16 @@
 
 const std::vector<NativeFamily>& getNativeFamilies() {
     // Registration order has no effect; a name registered twice is reported and replaced.
-    static const std::vector<NativeFamily> families{};
+    static const std::vector<NativeFamily> families{
+        bindImGuiModule,
+        bindJsSyncEditorFunctions,
+        bindLoggingFunctions,
+        bindSettingsFunctions,
+        bindInputFunctions,
+        bindTimerFunctions,
+        bindLoadingFunctions,
+        bindScreenFunctions,
+        bindInterpolationFunctions,
+    };
     return families;
 }

@@ -7,6 +7,7 @@
 
 #include <duktape.h>
 
+#include <string>
 #include <vector>
 
 class ScriptEngineDuktape;
@@ -28,3 +29,19 @@ struct NativeConstant {
 using NativeFamily = void (*)(ScriptEngineDuktape& engine);
 
 const std::vector<NativeFamily>& getNativeFamilies();
+
+// The families, each in its own file (Natives<Family>.cpp).
+void bindImGuiModule(ScriptEngineDuktape& engine);
+void bindJsSyncEditorFunctions(ScriptEngineDuktape& engine);
+void bindLoggingFunctions(ScriptEngineDuktape& engine);
+void bindSettingsFunctions(ScriptEngineDuktape& engine);
+void bindInputFunctions(ScriptEngineDuktape& engine);
+void bindTimerFunctions(ScriptEngineDuktape& engine);
+void bindLoadingFunctions(ScriptEngineDuktape& engine);
+void bindScreenFunctions(ScriptEngineDuktape& engine);
+void bindInterpolationFunctions(ScriptEngineDuktape& engine);
+
+// The functions of the `ImGui` module object (it is not a global of its own).
+std::vector<std::string> getImGuiFunctionNames();
+// Both loading progress counters back to 0 (done at every engine start).
+void resetLoadingProgress();

@@ -1,0 +1,30 @@
+#pragma once
+// What the native families share: reading arguments the way every binding does (no coercion;
+// a string that is not there is reported, never dereferenced), checking that an OpenGL context
+// is current before touching OpenGL, and the one-time notice of families whose objects this
+// build does not have yet. Main thread only.
+
+#include <duktape.h>
+
+namespace native {
+
+// The string at `index`, or null after a warning naming the binding when it is not a string.
+const char* getString(duk_context* ctx, duk_idx_t index, const char* caller);
+
+// Whether OpenGL calls can be made now (a context is current). Without one the binding is
+// skipped; the first skip of each binding is logged.
+bool hasGraphicsContext(const char* caller);
+
+// Logs once per binding that it has nothing to act on in this build.
+void reportUnavailable(const char* caller, const char* what);
+
+// A number read as a 32-bit float, as the renderer's float interfaces take it.
+inline float getFloat(duk_context* ctx, duk_idx_t index) {
+    return static_cast<float>(duk_get_number(ctx, index));
+}
+
+// A double truncated towards zero and clamped to the int range (NaN gives 0): converting an
+// out-of-range double straight to an integer is undefined.
+int truncateToInt(double value);
+
+}  // namespace native

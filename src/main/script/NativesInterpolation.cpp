@@ -1,0 +1,93 @@
+// Interpolation and random numbers for scripts, in double precision.
+
+#include "script/NativeFamilies.h"
+#include "script/ScriptEngineDuktape.h"
+
+#include <cstdlib>
+
+namespace {
+
+// p limited to 0..1; NaN counts as 0.
+double clampUnit(double x) {
+    if (x > 1.0) {
+        return 1.0;
+    }
+    if (x > 0.0) {
+        return x;
+    }
+    return 0.0;
+}
+
+// The position of start + (end - start) p between start and end, limited to 0..1: p itself,
+// except that it is NaN (so 0) when start equals end.
+double factor(double p, double start, double end) {
+    return clampUnit(((end - start) * p + start - start) / (end - start));
+}
+
+double smoothStep(double p, double start, double end) {
+    double t = factor(p, start, end);
+    return t * t * (3.0 - 2.0 * t);
+}
+
+double smootherStep(double p, double start, double end) {
+    double t = factor(p, start, end);
+    return t * t * t * (t * (6.0 * t - 15.0) + 10.0);
+}
+
+double linear(double p, double start, double end) {
+    return start + (end - start) * p;
+}
+
+duk_ret_t duk_interpolateLinear(duk_context* ctx) {
+    duk_push_number(ctx, linear(duk_get_number(ctx, 0), duk_get_number(ctx, 1), duk_get_number(ctx, 2)));
+    return 1;
+}
+
+duk_ret_t duk_interpolateSmoothStep(duk_context* ctx) {
+    duk_push_number(ctx, smoothStep(duk_get_number(ctx, 0), duk_get_number(ctx, 1), duk_get_number(ctx, 2)));
+    return 1;
+}
+
+duk_ret_t duk_interpolateSmootherStep(duk_context* ctx) {
+    duk_push_number(ctx, smootherStep(duk_get_number(ctx, 0), duk_get_number(ctx, 1), duk_get_number(ctx, 2)));
+    return 1;
+}
+
+duk_ret_t duk_interpolate(duk_context* ctx) {
+    double p = clampUnit(duk_get_number(ctx, 0));
+    double start = duk_get_number(ctx, 1);
+    double end = duk_get_number(ctx, 2);
+    int type = duk_get_int(ctx, 3);
+    double result;
+    if (type == 1) {
+        result = smoothStep(p, start, end);
+    } else if (type == 2) {
+        result = smootherStep(p, start, end);
+    } else {
+        result = linear(p, start, end);
+    }
+    duk_push_number(ctx, result);
+    return 1;
+}
+
+duk_ret_t duk_random(duk_context* ctx) {
+    if (duk_get_top(ctx) > 0) {
+        srand(duk_get_uint(ctx, 0));
+    }
+    duk_push_number(ctx, static_cast<double>(rand() % 10000) / 10000.0);
+    return 1;
+}
+
+const NativeFunction INTERPOLATION_FUNCTIONS[] = {
+    {"interpolateLinear", duk_interpolateLinear, 3},
+    {"interpolateSmoothStep", duk_interpolateSmoothStep, 3},
+    {"interpolateSmootherStep", duk_interpolateSmootherStep, 3},
+    {"interpolate", duk_interpolate, DUK_VARARGS},
+    {"random", duk_random, DUK_VARARGS},
+};
+
+}  // namespace
+
+void bindInterpolationFunctions(ScriptEngineDuktape& engine) {
+    engine.registerFunctions(INTERPOLATION_FUNCTIONS);
+}

@@ -1,0 +1,78 @@
+// Logging from scripts. Each entry names this file and the binding (duk_loggerInfo, ...), not
+// the script's location.
+
+#include "Logger.h"
+#include "script/NativeFamilies.h"
+#include "script/NativeHelpers.h"
+#include "script/ScriptEngineDuktape.h"
+
+#include <set>
+#include <string>
+
+namespace {
+
+// Scripts log caught exceptions as they are (loggerError(e)); their text is what matters, so a
+// value that is not a string is logged as the script would print it.
+const char* message(duk_context* ctx) {
+    if (duk_is_string(ctx, 0)) {
+        return duk_get_string(ctx, 0);
+    }
+    return duk_safe_to_string(ctx, 0);
+}
+
+duk_ret_t duk_loggerTrace(duk_context* ctx) {
+    LOG_TRACE("%s", message(ctx));
+    return 0;
+}
+
+duk_ret_t duk_loggerDebug(duk_context* ctx) {
+    LOG_DEBUG("%s", message(ctx));
+    return 0;
+}
+
+duk_ret_t duk_loggerInfo(duk_context* ctx) {
+    LOG_INFO("%s", message(ctx));
+    return 0;
+}
+
+duk_ret_t duk_loggerWarning(duk_context* ctx) {
+    LOG_WARNING("%s", message(ctx));
+    return 0;
+}
+
+duk_ret_t duk_loggerError(duk_context* ctx) {
+    LOG_ERROR("%s", message(ctx));
+    return 0;
+}
+
+duk_ret_t duk_loggerFatal(duk_context* ctx) {
+    LOG_FATAL("%s", message(ctx));
+    return 0;
+}
+
+duk_ret_t duk_setLoggerPrintState(duk_context* ctx) {
+    const char* state = native::getString(ctx, 0, "setLoggerPrintState");
+    if (state == nullptr) {
+        return 0;
+    }
+    // The logger keeps only the pointer, so each phase word lives as long as the process.
+    static std::set<std::string> states;
+    setLoggerPrintState(states.insert(state).first->c_str());
+    return 0;
+}
+
+const NativeFunction LOGGING_FUNCTIONS[] = {
+    {"loggerTrace", duk_loggerTrace, 1},
+    {"loggerDebug", duk_loggerDebug, 1},
+    {"loggerInfo", duk_loggerInfo, 1},
+    {"loggerWarning", duk_loggerWarning, 1},
+    {"loggerError", duk_loggerError, 1},
+    {"loggerFatal", duk_loggerFatal, 1},
+    {"setLoggerPrintState", duk_setLoggerPrintState, 1},
+};
+
+}  // namespace
+
+void bindLoggingFunctions(ScriptEngineDuktape& engine) {
+    engine.registerFunctions(LOGGING_FUNCTIONS);
+}

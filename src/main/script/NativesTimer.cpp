@@ -1,0 +1,64 @@
+// The player's demo timer and demo time (seconds) from scripts.
+
+#include "EnginePlayer.h"
+#include "Settings.h"
+#include "script/NativeFamilies.h"
+#include "script/ScriptEngineDuktape.h"
+
+namespace {
+
+Timer& timer() {
+    return *EnginePlayer::getInstance().getTimer();
+}
+
+duk_ret_t duk_timerSetBeatsPerMinute(duk_context* ctx) {
+    timer().setBeatsPerMinute(duk_get_number(ctx, 0));
+    return 0;
+}
+
+duk_ret_t duk_timerGetBeatsPerMinute(duk_context* ctx) {
+    duk_push_number(ctx, timer().getBeatsPerMinute());
+    return 1;
+}
+
+duk_ret_t duk_timerGetBeatInSeconds(duk_context* ctx) {
+    duk_push_number(ctx, timer().getSecondsPerBeat());
+    return 1;
+}
+
+duk_ret_t duk_getSceneStartTime(duk_context* ctx) {
+    duk_push_number(ctx, 0.0);
+    return 1;
+}
+
+duk_ret_t duk_getSceneEndTime(duk_context* ctx) {
+    duk_push_number(ctx, Settings::demo.length);
+    return 1;
+}
+
+duk_ret_t duk_getSceneTimeFromStart(duk_context* ctx) {
+    duk_push_number(ctx, timer().getTimeInSeconds());
+    return 1;
+}
+
+// A fraction of the demo length, 1.0 at the end.
+duk_ret_t duk_getSceneProgressPercent(duk_context* ctx) {
+    duk_push_number(ctx, timer().getTimeInSeconds() / Settings::demo.length);
+    return 1;
+}
+
+const NativeFunction TIMER_FUNCTIONS[] = {
+    {"timerSetBeatsPerMinute", duk_timerSetBeatsPerMinute, 1},
+    {"timerGetBeatsPerMinute", duk_timerGetBeatsPerMinute, 0},
+    {"timerGetBeatInSeconds", duk_timerGetBeatInSeconds, 0},
+    {"getSceneStartTime", duk_getSceneStartTime, 0},
+    {"getSceneEndTime", duk_getSceneEndTime, 0},
+    {"getSceneTimeFromStart", duk_getSceneTimeFromStart, 0},
+    {"getSceneProgressPercent", duk_getSceneProgressPercent, 0},
+};
+
+}  // namespace
+
+void bindTimerFunctions(ScriptEngineDuktape& engine) {
+    engine.registerFunctions(TIMER_FUNCTIONS);
+}
