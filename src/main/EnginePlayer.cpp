@@ -2,11 +2,16 @@
 
 #include "BuildInfo.h"
 #include "Logger.h"
+#include "ProgressBar.h"
 #include "Settings.h"
 #include "graphics/Camera.h"
+#include "graphics/Fbo.h"
 #include "graphics/Graphics.h"
+#include "graphics/Image.h"
 #include "graphics/Shader.h"
 #include "graphics/ShaderProgram.h"
+#include "graphics/Texture.h"
+#include "graphics/model/TexturedQuad.h"
 #include "io/EmbeddedResourceManager.h"
 #include "io/MemoryManager.h"
 #include "script/Script.h"
@@ -16,6 +21,7 @@
 #include "ui/Input.h"
 #include "ui/Window.h"
 
+#include <new>
 #include <string>
 
 namespace {
@@ -125,6 +131,12 @@ bool EnginePlayer::init() {
     LOG_DEBUG("Window dimensions: size:%ux%u, canvasPosition:%ux%u, canvasSize:%ux%u", windowSettings.width, windowSettings.height,
               windowSettings.canvasX, windowSettings.canvasY, windowSettings.canvasWidth, windowSettings.canvasHeight);
 
+    // Unbinding a texture falls back to plain white, so an unset texture unit draws colour only.
+    Image* defaultImage = MemoryManager<Image>::getInstance().getResource("_embedded/defaultWhite.png", true);
+    if (defaultImage != nullptr && defaultImage->load()) {
+        Texture::setDefault(defaultImage->getTexture());
+    }
+
     if (!loadBuiltInProgram("_embedded/default.vs", "_embedded/default.fs", "Default")) {
         LOG_FATAL("Failed loading Default shader");
         return false;
@@ -135,6 +147,23 @@ bool EnginePlayer::init() {
         return false;
     }
 
+    mainOutputFbo = MemoryManager<Fbo>::getInstance().getResource("mainOutputFbo", true);
+    if (mainOutputFbo == nullptr || !mainOutputFbo->generate()) {
+        LOG_FATAL("Failed initializing mainOutputFbo");
+        return false;
+    }
+    mainOutputFboQuad = TexturedQuad::newInstance(mainOutputFbo, nullptr);
+    if (mainOutputFboQuad == nullptr || !mainOutputFboQuad->init()) {
+        LOG_FATAL("Failed initializing mainOutputFboQuad");
+        return false;
+    }
+    progressBar = new (std::nothrow) ProgressBar();
+    if (progressBar == nullptr) {
+        LOG_FATAL("Could not initialize progress bar (memory issues?)");
+        return false;
+    }
+    progressBar->init();
+
     if (graphics->handleErrors()) {
         LOG_WARNING("Graphics handling error occurred in init phase");
     }
@@ -142,6 +171,9 @@ bool EnginePlayer::init() {
 }
 
 void EnginePlayer::drawLoadingBar() {
+    if (progressBar != nullptr) {
+        progressBar->draw(progress);
+    }
 }
 
 void EnginePlayer::drawDemo() {
@@ -263,11 +295,24 @@ void EnginePlayer::mainScreenDraw() {
             graphics->setViewport();
             graphics->clear();
         }
+        if (mainOutputFbo != nullptr) {
+            followCanvasSize();
+            mainOutputFbo->start();
+        }
         setLoggerPrintState("RENDER");
         if (drawFunction) {
             drawFunction();
         }
+        if (graphics->handleErrors()) {
+            LOG_WARNING("Graphics error occurred in render pass");
+        }
         setLoggerPrintState("RUN");
+        if (mainOutputFbo != nullptr) {
+            mainOutputFbo->end();
+        }
+        if (!Settings::gui.editor && mainOutputFboQuad != nullptr) {
+            mainOutputFboQuad->draw();
+        }
     }
 
     if (window != nullptr) {
@@ -276,9 +321,36 @@ void EnginePlayer::mainScreenDraw() {
     }
 }
 
+void EnginePlayer::followCanvasSize() {
+    const WindowSettings& canvas = Settings::window;
+    if (mainOutputFbo->getWidth() == canvas.canvasWidth && mainOutputFbo->getHeight() == canvas.canvasHeight) {
+        return;
+    }
+    for (Fbo* fbo : MemoryManager<Fbo>::getInstance().snapshot()) {
+        // Frame buffers never generated stay so until someone uses them.
+        if (fbo->getColorTexture() != nullptr) {
+            fbo->generate();
+        }
+    }
+    if (mainOutputFboQuad != nullptr) {
+        mainOutputFboQuad->setDimensions(mainOutputFbo->getWidth(), mainOutputFbo->getHeight());
+        mainOutputFboQuad->setCanvasDimensions(mainOutputFbo->getWidth(), mainOutputFbo->getHeight());
+        mainOutputFboQuad->setAlignment(Alignment::CENTER);
+        mainOutputFboQuad->init();
+    }
+}
+
 bool EnginePlayer::exit() {
+    delete progressBar;
+    progressBar = nullptr;
     MemoryManager<Script>::getInstance().clear();
     ScriptEngine::getInstance().exit();
+    // The canvas quad shows a texture of the frame buffer cache: gone before it.
+    delete mainOutputFboQuad;
+    mainOutputFboQuad = nullptr;
+    mainOutputFbo = nullptr;
+    MemoryManager<Fbo>::getInstance().clear();
+    MemoryManager<Image>::getInstance().clear();
     // Programs before the shaders they link; every GPU object before the context closes.
     MemoryManager<ShaderProgram>::getInstance().clear();
     MemoryManager<Shader>::getInstance().clear();

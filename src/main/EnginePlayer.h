@@ -11,8 +11,11 @@
 #include <functional>
 
 class Camera;
+class Fbo;
 class Graphics;
 class Input;
+class ProgressBar;
+class TexturedQuad;
 class Window;
 
 class EnginePlayer {
@@ -38,6 +41,8 @@ public:
     Window* getWindow() { return window; }
     Input* getInput() { return input; }
     Graphics* getGraphics() { return graphics; }
+    // The canvas every frame is drawn into ("mainOutputFbo"); null before init().
+    Fbo* getMainOutputFbo() { return mainOutputFbo; }
     // The camera 3D drawing uses; the player's own default camera unless a caller set another.
     Camera* getActiveCamera() { return activeCamera; }
     void setActiveCamera(Camera& camera) { activeCamera = &camera; }
@@ -53,12 +58,17 @@ private:
     void drawDemo();
     void updateEndTime();
     void updateWindowTitle();
+    // Frame buffers follow the canvas rectangle when the window changed size.
+    void followCanvasSize();
 
+    Fbo* mainOutputFbo = nullptr;
+    TexturedQuad* mainOutputFboQuad = nullptr;
     Window* window = nullptr;
     Input* input;
     Graphics* graphics;
     Timer timer;
     Fps fps;
+    ProgressBar* progressBar = nullptr;
     double progress = 0.0;
     bool redraw = false;
     bool reload = true;

@@ -74,11 +74,12 @@ TEST_F(EnginePlayerWindowTest, CanvasIsClearedToTheDemoColourAndTheBarsAroundItT
     graphics.clear();
 
     test::ScopedWorkingDirectory cwd(dir.path());
-    bool taken = false;
-    player.setDrawFunction([&]() { taken = graphics.takeScreenshot(*player.getWindow()); });
+    // The frame is drawn into the canvas frame buffer and then fitted onto the window, which
+    // the screenshot reads (the offscreen driver's window keeps its pixels after the swap).
+    player.setDrawFunction([]() {});
     player.forceRedraw();
     player.mainScreenDraw();
-    ASSERT_TRUE(taken);
+    ASSERT_TRUE(graphics.takeScreenshot(*player.getWindow()));
 
     std::vector<std::string> files = test::listFiles(dir.path(), "screenshot_");
     ASSERT_EQ(files.size(), 1u);

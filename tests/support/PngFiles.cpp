@@ -73,16 +73,16 @@ std::string header(uint32_t width, uint32_t height, int bitDepth, int colourType
 
 }  // namespace
 
-std::string makePng(const PngSpec& spec) {
+std::string makePng(const PngPicture& picture) {
     std::string raw;
-    for (const auto& row : spec.rows) {
+    for (const auto& row : picture.rows) {
         raw += '\0';
         raw.append(row.begin(), row.end());
     }
     std::string out = "\x89PNG\r\n\x1a\n";
-    putChunk(out, "IHDR", header(spec.width, spec.height, spec.bitDepth, spec.colourType));
-    if (spec.colourType == 3) {
-        putChunk(out, "PLTE", std::string(spec.palette.begin(), spec.palette.end()));
+    putChunk(out, "IHDR", header(picture.width, picture.height, picture.bitDepth, picture.colourType));
+    if (picture.colourType == 3) {
+        putChunk(out, "PLTE", std::string(picture.palette.begin(), picture.palette.end()));
     }
     putChunk(out, "IDAT", zlibStored(raw));
     putChunk(out, "IEND", "");
@@ -90,15 +90,15 @@ std::string makePng(const PngSpec& spec) {
 }
 
 std::string makeSolidPng(uint32_t width, uint32_t height, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    PngSpec spec;
-    spec.width = width;
-    spec.height = height;
+    PngPicture picture;
+    picture.width = width;
+    picture.height = height;
     std::vector<uint8_t> row;
     for (uint32_t x = 0; x < width; x++) {
         row.insert(row.end(), {r, g, b, a});
     }
-    spec.rows.assign(height, row);
-    return makePng(spec);
+    picture.rows.assign(height, row);
+    return makePng(picture);
 }
 
 std::string makePngWithHugeHeader(uint32_t width, uint32_t height) {

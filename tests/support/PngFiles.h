@@ -9,7 +9,7 @@
 
 namespace test {
 
-struct PngSpec {
+struct PngPicture {
     uint32_t width = 1;
     uint32_t height = 1;
     int bitDepth = 8;
@@ -22,7 +22,7 @@ struct PngSpec {
 };
 
 // The complete file as bytes.
-std::string makePng(const PngSpec& spec);
+std::string makePng(const PngPicture& picture);
 
 // An 8-bit RGBA PNG of one colour.
 std::string makeSolidPng(uint32_t width, uint32_t height, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);

@@ -68,7 +68,7 @@ TEST_F(ImageStbTest, EveryPngKindLoadsAsEightBitRgbaUpsideDownForOpenGl) {
     // A 2 x 2 picture: top row dark, bottom row light, in each of the PNG pixel kinds.
     struct Case {
         const char* name;
-        test::PngSpec spec;
+        test::PngPicture picture;
         Rgba topLeft;
         Rgba bottomRight;
     };
@@ -82,7 +82,7 @@ TEST_F(ImageStbTest, EveryPngKindLoadsAsEightBitRgbaUpsideDownForOpenGl) {
     cases.push_back({"palette", {2, 2, 8, 3, {{0, 1}, {1, 2}}, {255, 0, 0, 0, 255, 0, 0, 0, 255}}, {255, 0, 0, 255}, {0, 0, 255, 255}});
     for (const Case& c : cases) {
         std::string name = std::string(c.name) + ".png";
-        project.write("data/" + name, test::makePng(c.spec));
+        project.write("data/" + name, test::makePng(c.picture));
         bool loaded = false;
         std::string log;
         auto image = load(name, loaded, log);
