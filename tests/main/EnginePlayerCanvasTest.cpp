@@ -128,6 +128,31 @@ TEST_F(EnginePlayerCanvasTest, LoadingBarShowsWhileADemoWithManyImagesLoads) {
     EXPECT_EQ(canvas.at(10, 10), clear);
 }
 
+TEST_F(EnginePlayerCanvasTest, BuiltInWhiteIsTheDefaultTextureUntilExit) {
+    demoLoads({});
+    ASSERT_TRUE(run.start(64, 36));
+    Image* white = MemoryManager<Image>::getInstance().getResource("_embedded/defaultWhite.png", false);
+    ASSERT_NE(white, nullptr);
+    ASSERT_NE(white->getTexture(), nullptr);
+    EXPECT_EQ(Texture::getDefault(), white->getTexture());
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), dynamic_cast<TextureOpenGl*>(white->getTexture())->getId());
+    ASSERT_NE(run.player().getMainOutputFbo(), nullptr);
+    EXPECT_EQ(run.player().getMainOutputFbo()->getName(), "mainOutputFbo");
+
+    run.player().setDrawFunction(nullptr);
+    EXPECT_TRUE(run.player().exit());
+    EXPECT_EQ(Texture::getDefault(), nullptr);
+    EXPECT_EQ(run.player().getMainOutputFbo(), nullptr);
+    EXPECT_TRUE(MemoryManager<Fbo>::getInstance().getResources().empty());
+    EXPECT_TRUE(MemoryManager<Image>::getInstance().getResources().empty());
+    EXPECT_TRUE(TextureOpenGl::getBindStack().empty());
+    // Started again, it all comes back.
+    ASSERT_TRUE(run.start(64, 36));
+    EXPECT_NE(Texture::getDefault(), nullptr);
+}
+
 TEST_F(EnginePlayerCanvasTest, BrokenEmptyAndMissingImagesAreLoggedAndTheDemoRunsOn) {
     run.write("corrupt.png", test::makeSolidPng(16, 16, 1, 2, 3).substr(0, 60));
     run.write("empty.png", "");

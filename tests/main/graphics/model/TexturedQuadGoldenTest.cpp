@@ -3,6 +3,8 @@
 #include "graphics/Fbo.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
+#include "graphics/Light.h"
+#include "graphics/LightManager.h"
 #include "graphics/model/TexturedQuad.h"
 #include "io/MemoryManager.h"
 #include "support/GoldenImage.h"
@@ -97,6 +99,35 @@ TEST_F(TexturedQuadGoldenTest, UnrotatedImageCoversExactlyItsRectangle) {
     EXPECT_EQ(canvas.at(122, 42), (std::array<int, 4>{0, 255, 0, 255}));
     EXPECT_EQ(canvas.at(70, 66), (std::array<int, 4>{0, 0, 255, 255}));
     EXPECT_EQ(canvas.at(122, 66), (std::array<int, 4>{255, 255, 255, 255}));
+}
+
+TEST_F(TexturedQuadGoldenTest, ImageIn3dThroughTheActiveCamera) {
+    ASSERT_TRUE(run.start(192, 108));
+    auto quad = imageQuad("pattern.png");
+    ASSERT_NE(quad, nullptr);
+    // The 3D view is lit: a dim ambient light and a point light in front, without
+    // highlights, so the picture shows shaded by its angle to the light.
+    LightManager& lights = LightManager::getInstance();
+    ASSERT_NE(lights.getLight(0), nullptr);
+    Light saved = *lights.getLight(0);
+    Light light = saved;
+    light.setType(LightType::POINT);
+    light.setPosition(0.0, 0.0, 3.0);
+    light.setAmbient(0.2, 0.2, 0.2, 1.0);
+    light.setDiffuse(1.0, 1.0, 1.0, 1.0);
+    light.setSpecular(0.0, 0.0, 0.0, 1.0);
+    lights.setLight(0, light);
+
+    // One world unit tall, two wide, seen by the default camera from (0, 0, 2): turned away
+    // about the vertical axis and tilted, so depth and perspective show.
+    quad->setPerspective2d(false);
+    quad->setPosition(0.3, 0.1, 0.0);
+    quad->setAngle(20.0, 40.0, 0.0);
+    run.renderAt(1.0, [&]() { quad->draw(); });
+    lights.setLight(0, saved);
+    test::RgbaImage canvas = run.canvas();
+    EXPECT_EQ(canvas.at(5, 5), (std::array<int, 4>{26, 26, 51, 255}));
+    EXPECT_TRUE(test::matchesGolden(canvas, "textured-quad-3d"));
 }
 
 TEST_F(TexturedQuadGoldenTest, FrameBufferDrawnIntoAndThenDrawnAsAQuad) {
