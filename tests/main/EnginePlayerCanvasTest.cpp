@@ -21,13 +21,10 @@
 namespace {
 
 // Stand-ins for the image bindings scripts will get: load a picture the way the binding does
-// (through the image cache, never fatal), report it loaded like a demo's loader does (which
-// redraws the loading bar), and draw every picture made so far.
+// (through the image cache, never fatal) and draw every picture made so far; and a look at the
+// window in the middle of loading.
 struct LoadedImages {
     std::vector<std::unique_ptr<TexturedQuad>> quads;
-    int expected = 1;
-    int loaded = 0;
-    int captureAt = -1;
     test::RgbaImage captured;
 };
 LoadedImages* images = nullptr;
@@ -46,13 +43,6 @@ duk_ret_t testLoadImage(duk_context* ctx) {
         // Refused, as the binding refuses it: an image that failed has no texture.
         delete TexturedQuad::newInstance(image);
     }
-    images->loaded++;
-    EnginePlayer& player = EnginePlayer::getInstance();
-    player.setProgress(static_cast<double>(images->loaded) / images->expected);
-    player.mainScreenDraw();
-    if (images->loaded == images->captureAt) {
-        images->captured = test::readFramebuffer(0, 0, static_cast<int>(Settings::window.width), static_cast<int>(Settings::window.height));
-    }
     return 0;
 }
 
@@ -63,10 +53,23 @@ duk_ret_t testDrawImages(duk_context*) {
     return 0;
 }
 
+duk_ret_t testCaptureWindow(duk_context*) {
+    images->captured = test::readFramebuffer(0, 0, static_cast<int>(Settings::window.width), static_cast<int>(Settings::window.height));
+    return 0;
+}
+
+// Announces its pictures and reports each one loaded, as a demo's loader does; every report
+// redraws the loading bar.
 const char* const LOADING_DEMO = R"(
 Demo.prototype.init = function() {
-    for (var i = 0; i < Settings.demo.custom.names.length; i++) {
-        testLoadImage(Settings.demo.custom.names[i]);
+    var names = Settings.demo.custom.names;
+    setResourceCount(names.length);
+    for (var i = 0; i < names.length; i++) {
+        testLoadImage(names[i]);
+        notifyResourceLoaded();
+        if (i + 1 === Settings.demo.custom.captureAt) {
+            testCaptureWindow();
+        }
     }
 };
 Demo.prototype.run = function() { testDrawImages(); };
@@ -78,18 +81,18 @@ protected:
         images = &loaded;
         run.addNative("testLoadImage", testLoadImage, 1);
         run.addNative("testDrawImages", testDrawImages, 0);
+        run.addNative("testCaptureWindow", testCaptureWindow, 0);
         run.write("Demo.js", LOADING_DEMO);
     }
     void TearDown() override {
         loaded.quads.clear();
         images = nullptr;
     }
-    void demoLoads(const std::vector<std::string>& names) {
+    void demoLoads(const std::vector<std::string>& names, int captureAt = -1) {
         nlohmann::json script = {{"length", 0},
                                  {"graphics", {{"clearColor", {{"r", 0.0}, {"g", 0.0}, {"b", 0.5}, {"a", 1.0}}}}},
-                                 {"custom", {{"names", names}}}};
+                                 {"custom", {{"names", names}, {"captureAt", captureAt}}}};
         run.write("script.json", script.dump());
-        loaded.expected = static_cast<int>(names.size());
     }
 
     LoadedImages loaded;
@@ -102,8 +105,7 @@ TEST_F(EnginePlayerCanvasTest, LoadingBarShowsWhileADemoWithManyImagesLoads) {
         names.push_back("picture" + std::to_string(i) + ".png");
         run.write(names.back(), test::makeSolidPng(32, 32, static_cast<uint8_t>(20 * i), 200, 100));
     }
-    demoLoads(names);
-    loaded.captureAt = 6;
+    demoLoads(names, 6);
     ASSERT_TRUE(run.start(192, 108));
     ASSERT_EQ(loaded.quads.size(), 12u);
 
