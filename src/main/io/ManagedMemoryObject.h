@@ -6,7 +6,12 @@
 
 class ManagedMemoryObject {
 public:
-    virtual ~ManagedMemoryObject() = default;
+    // Told about every resource being destroyed, so handles to it elsewhere (the scripts')
+    // can be invalidated before its memory goes. Null for none.
+    using DestroyListener = void (*)(const ManagedMemoryObject* object);
+    static void setDestroyListener(DestroyListener listener) { destroyListener = listener; }
+
+    virtual ~ManagedMemoryObject();
     virtual std::string getName() = 0;
     virtual void setError(bool error);
     virtual bool getError() const { return error; }
@@ -14,6 +19,7 @@ public:
     virtual std::string getErrorMessage() const { return errorMessage; }
 
 private:
+    static inline DestroyListener destroyListener = nullptr;
     std::string errorMessage;
     bool error = false;
 };

@@ -13,7 +13,7 @@ HandleRegistry::~HandleRegistry() {
 }
 
 HandleRegistry::Handle HandleRegistry::addSlot(void* object, const void* type, Ownership ownership,
-                                               std::function<void(void*)> destroy) {
+                                               std::function<void(void*)> destroy, const void* resource) {
     if (ownership == Ownership::BORROWED) {
         auto known = borrowed.find({object, type});
         if (known != borrowed.end()) {
@@ -37,6 +37,7 @@ HandleRegistry::Handle HandleRegistry::addSlot(void* object, const void* type, O
     slot.ownership = ownership;
     slot.owner = ownership == Ownership::OWNED ? getCurrentOwner() : nullptr;
     slot.destroy = std::move(destroy);
+    slot.resource = resource;
     liveCount++;
     if (ownership == Ownership::BORROWED) {
         borrowed[{object, type}] = index;
@@ -88,6 +89,7 @@ std::function<void(void*)> HandleRegistry::invalidate(uint32_t index) {
     slot.type = nullptr;
     slot.live = false;
     slot.owner = nullptr;
+    slot.resource = nullptr;
     slot.destroy = nullptr;
     // Generation 0 is skipped when the counter wraps, so a wrapped handle cannot look new.
     slot.generation = slot.generation == UINT32_MAX ? 1 : slot.generation + 1;
@@ -137,6 +139,21 @@ void HandleRegistry::forget(const void* object) {
     for (uint32_t index = 0; index < slots.size(); index++) {
         Slot& slot = slots[index];
         if (slot.live && slot.object == object) {
+            slot.destroy = nullptr;
+            slot.ownership = Ownership::BORROWED;
+            invalidate(index);
+        }
+    }
+}
+
+void HandleRegistry::forgetResource(const ManagedMemoryObject* resource) {
+    if (resource == nullptr || liveCount == 0) {
+        return;
+    }
+    const void* identity = resource;
+    for (uint32_t index = 0; index < slots.size(); index++) {
+        Slot& slot = slots[index];
+        if (slot.live && slot.resource == identity) {
             slot.destroy = nullptr;
             slot.ownership = Ownership::BORROWED;
             invalidate(index);

@@ -13,10 +13,13 @@
 // objects registered outside any script load belong to no script and are released by the
 // engine's garbage collection. Main thread only.
 
+#include "io/ManagedMemoryObject.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -44,7 +47,11 @@ public:
         if (ownership == Ownership::OWNED) {
             destroy = [](void* pointer) { delete static_cast<T*>(pointer); };
         }
-        return addSlot(static_cast<void*>(object), typeTag<T>(), ownership, std::move(destroy));
+        const void* resource = nullptr;
+        if constexpr (std::is_base_of_v<ManagedMemoryObject, T>) {
+            resource = static_cast<const ManagedMemoryObject*>(object);
+        }
+        return addSlot(static_cast<void*>(object), typeTag<T>(), ownership, std::move(destroy), resource);
     }
 
     // The object behind a live handle of type T, else null.
@@ -63,6 +70,8 @@ public:
     bool remove(Handle handle);
     // Invalidates every handle of an object that is being destroyed by its real owner.
     void forget(const void* object);
+    // The same for a resource (a cached object) that is being destroyed, by its resource base.
+    void forgetResource(const ManagedMemoryObject* resource);
 
     // Scripts loading right now, innermost last: owned objects registered meanwhile belong to
     // the innermost one.
@@ -97,6 +106,8 @@ private:
         bool live = false;
         Ownership ownership = Ownership::BORROWED;
         const void* owner = nullptr;
+        // The object as a resource, when it is one (see forgetResource).
+        const void* resource = nullptr;
         std::function<void(void*)> destroy;
     };
 
@@ -107,7 +118,8 @@ private:
         return &tag;
     }
 
-    Handle addSlot(void* object, const void* type, Ownership ownership, std::function<void(void*)> destroy);
+    Handle addSlot(void* object, const void* type, Ownership ownership, std::function<void(void*)> destroy,
+                   const void* resource);
     void* lookup(Handle handle, const void* type, Status& status) const;
     // Invalidates the chosen slots first and destroys their owned objects afterwards, so a
     // destructor that calls back into the registry sees a consistent table.

@@ -12,6 +12,12 @@ const std::vector<NativeFamily>& getNativeFamilies() {
         bindLoadingFunctions,
         bindScreenFunctions,
         bindInterpolationFunctions,
+        bindShaderFunctions,
+        bindCameraFunctions,
+        bindLightFunctions,
+        bindOpenGlFunctions,
+        bindModelFunctions,
+        bindTextFunctions,
     };
     return families;
 }

@@ -40,6 +40,12 @@ void bindTimerFunctions(ScriptEngineDuktape& engine);
 void bindLoadingFunctions(ScriptEngineDuktape& engine);
 void bindScreenFunctions(ScriptEngineDuktape& engine);
 void bindInterpolationFunctions(ScriptEngineDuktape& engine);
+void bindShaderFunctions(ScriptEngineDuktape& engine);
+void bindCameraFunctions(ScriptEngineDuktape& engine);
+void bindLightFunctions(ScriptEngineDuktape& engine);
+void bindOpenGlFunctions(ScriptEngineDuktape& engine);
+void bindModelFunctions(ScriptEngineDuktape& engine);
+void bindTextFunctions(ScriptEngineDuktape& engine);
 
 // The functions of the `ImGui` module object (it is not a global of its own).
 std::vector<std::string> getImGuiFunctionNames();

@@ -1,6 +1,7 @@
 #include "script/ScriptEngineDuktape.h"
 
 #include "Settings.h"
+#include "io/ManagedMemoryObject.h"
 #include "script/Script.h"
 
 #include <exception>
@@ -55,6 +56,7 @@ ScriptEngineDuktape& ScriptEngineDuktape::getInstance() {
 }
 
 ScriptEngineDuktape::~ScriptEngineDuktape() {
+    ManagedMemoryObject::setDestroyListener(nullptr);
     handles.releaseAll();
     if (context != nullptr) {
         duk_destroy_heap(context);
@@ -75,6 +77,13 @@ bool ScriptEngineDuktape::init() {
         return false;
     }
     bindFunctions();
+    // Resources are owned by their caches; a script's handle to one that is destroyed must fail
+    // its lookup, not reach freed memory.
+    ManagedMemoryObject::setDestroyListener([](const ManagedMemoryObject* object) {
+        if (isAlive()) {
+            getInstance().handles.forgetResource(object);
+        }
+    });
     return true;
 }
 

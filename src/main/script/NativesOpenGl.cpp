@@ -1,0 +1,220 @@
+// Calls named after the fixed-function OpenGL API, emulated on the renderer's matrix stack,
+// graphics state stack and current colour, and the OpenGL constants scripts use. The legacy
+// names GL_POINT_SMOOTH, GL_LINE_STIPPLE and GL_CURRENT_BIT carry the value of GL_TEXTURE_2D
+// (3553), so old scripts' calls with them become no-ops or a state push.
+
+#include "Logger.h"
+#include "graphics/Graphics.h"
+#include "math/TransformationMatrix.h"
+#include "script/NativeFamilies.h"
+#include "script/NativeHelpers.h"
+#include "script/ScriptEngineDuktape.h"
+
+#include <epoxy/gl.h>
+
+namespace {
+
+constexpr unsigned LEGACY_CONSTANT = 3553;
+
+TransformationMatrix& matrix() {
+    return TransformationMatrix::getInstance();
+}
+
+duk_ret_t duk_glPushMatrix(duk_context*) {
+    matrix().push();
+    return 0;
+}
+
+duk_ret_t duk_glPopMatrix(duk_context*) {
+    matrix().pop();
+    return 0;
+}
+
+duk_ret_t duk_glTranslatef(duk_context* ctx) {
+    matrix().translate(duk_get_number(ctx, 0), duk_get_number(ctx, 1), duk_get_number(ctx, 2));
+    return 0;
+}
+
+duk_ret_t duk_glRotatef(duk_context* ctx) {
+    double angle = duk_get_number(ctx, 0);
+    double x = duk_get_number(ctx, 1);
+    double y = duk_get_number(ctx, 2);
+    double z = duk_get_number(ctx, 3);
+    // The stack rotates about the negative axis, so the angle is negated.
+    if (x != 0.0) {
+        matrix().rotateX(-x * angle);
+    }
+    if (y != 0.0) {
+        matrix().rotateY(-y * angle);
+    }
+    if (z != 0.0) {
+        matrix().rotateZ(-z * angle);
+    }
+    return 0;
+}
+
+duk_ret_t duk_perspective2dBegin(duk_context* ctx) {
+    double width = duk_get_number(ctx, 0);
+    double height = duk_get_number(ctx, 1);
+    if (native::hasGraphicsContext("perspective2dBegin")) {
+        matrix().perspective2d(width, height);
+    }
+    return 0;
+}
+
+duk_ret_t duk_perspective2dEnd(duk_context*) {
+    if (native::hasGraphicsContext("perspective2dEnd")) {
+        matrix().perspective3d();
+    }
+    return 0;
+}
+
+duk_ret_t duk_glPushAttrib(duk_context* ctx) {
+    unsigned mask = duk_get_uint(ctx, 0);
+    if (mask != LEGACY_CONSTANT) {
+        LOG_WARNING("Invalid attrib push %u", mask);
+        return 0;
+    }
+    if (native::hasGraphicsContext("glPushAttrib")) {
+        Graphics::getInstance().pushState();
+    }
+    return 0;
+}
+
+duk_ret_t duk_glPopAttrib(duk_context*) {
+    if (native::hasGraphicsContext("glPopAttrib")) {
+        Graphics::getInstance().popState();
+    }
+    return 0;
+}
+
+void setColor(double r, double g, double b, double a) {
+    Graphics::getInstance().setColor(Color(r, g, b, a));
+}
+
+duk_ret_t duk_glColor4f(duk_context* ctx) {
+    setColor(duk_get_number(ctx, 0), duk_get_number(ctx, 1), duk_get_number(ctx, 2), duk_get_number(ctx, 3));
+    return 0;
+}
+
+duk_ret_t duk_glColor3f(duk_context* ctx) {
+    setColor(duk_get_number(ctx, 0), duk_get_number(ctx, 1), duk_get_number(ctx, 2), 1.0);
+    return 0;
+}
+
+duk_ret_t duk_glColor4ub(duk_context* ctx) {
+    setColor(duk_get_number(ctx, 0) / 255.0, duk_get_number(ctx, 1) / 255.0, duk_get_number(ctx, 2) / 255.0,
+             duk_get_number(ctx, 3) / 255.0);
+    return 0;
+}
+
+duk_ret_t duk_glColor3ub(duk_context* ctx) {
+    setColor(duk_get_number(ctx, 0) / 255.0, duk_get_number(ctx, 1) / 255.0, duk_get_number(ctx, 2) / 255.0, 1.0);
+    return 0;
+}
+
+duk_ret_t duk_glPointSize(duk_context* ctx) {
+    float size = native::getFloat(ctx, 0);
+    if (native::hasGraphicsContext("glPointSize")) {
+        glPointSize(size);
+    }
+    return 0;
+}
+
+duk_ret_t duk_glLineWidth(duk_context* ctx) {
+    float width = native::getFloat(ctx, 0);
+    if (native::hasGraphicsContext("glLineWidth")) {
+        glLineWidth(width);
+    }
+    return 0;
+}
+
+duk_ret_t duk_glEnable(duk_context* ctx) {
+    unsigned capability = duk_get_uint(ctx, 0);
+    if (capability != LEGACY_CONSTANT && native::hasGraphicsContext("glEnable")) {
+        glEnable(capability);
+    }
+    return 0;
+}
+
+duk_ret_t duk_glDisable(duk_context* ctx) {
+    unsigned capability = duk_get_uint(ctx, 0);
+    if (capability != LEGACY_CONSTANT && native::hasGraphicsContext("glDisable")) {
+        glDisable(capability);
+    }
+    return 0;
+}
+
+duk_ret_t duk_glHint(duk_context* ctx) {
+    unsigned target = duk_get_uint(ctx, 0);
+    unsigned mode = duk_get_uint(ctx, 1);
+    if (target != LEGACY_CONSTANT && native::hasGraphicsContext("glHint")) {
+        glHint(target, mode);
+    }
+    return 0;
+}
+
+duk_ret_t duk_glBindTexture(duk_context* ctx) {
+    unsigned target = duk_get_uint(ctx, 0);
+    unsigned texture = duk_get_uint(ctx, 1);
+    if (native::hasGraphicsContext("glBindTexture")) {
+        glBindTexture(target, texture);
+    }
+    return 0;
+}
+
+const NativeFunction OPENGL_FUNCTIONS[] = {
+    {"glPushMatrix", duk_glPushMatrix, 0},
+    {"glPopMatrix", duk_glPopMatrix, 0},
+    {"glTranslatef", duk_glTranslatef, 3},
+    {"glRotatef", duk_glRotatef, 4},
+    {"perspective2dBegin", duk_perspective2dBegin, 2},
+    {"perspective2dEnd", duk_perspective2dEnd, 0},
+    {"glPushAttrib", duk_glPushAttrib, 1},
+    {"glPopAttrib", duk_glPopAttrib, 0},
+    {"glColor4f", duk_glColor4f, 4},
+    {"glColor3f", duk_glColor3f, 3},
+    {"glColor4ub", duk_glColor4ub, 4},
+    {"glColor3ub", duk_glColor3ub, 4},
+    {"glPointSize", duk_glPointSize, 1},
+    {"glLineWidth", duk_glLineWidth, 1},
+    {"glEnable", duk_glEnable, 1},
+    {"glDisable", duk_glDisable, 1},
+    {"glHint", duk_glHint, 2},
+    {"glBindTexture", duk_glBindTexture, 2},
+};
+
+const NativeConstant OPENGL_CONSTANTS[] = {
+    {"GL_TEXTURE_2D", 3553},
+    {"GL_POINT_SMOOTH", LEGACY_CONSTANT},
+    {"GL_LINE_STIPPLE", LEGACY_CONSTANT},
+    {"GL_CURRENT_BIT", LEGACY_CONSTANT},
+    {"GL_BLEND", 3042},
+    {"GL_LINE_SMOOTH", 2848},
+    {"GL_POINTS", 0},
+    {"GL_LINES", 1},
+    {"GL_LINE_LOOP", 2},
+    {"GL_LINE_STRIP", 3},
+    {"GL_TRIANGLES", 4},
+    {"GL_TRIANGLE_STRIP", 5},
+    {"GL_LINE_SMOOTH_HINT", 3154},
+    {"GL_POLYGON_SMOOTH_HINT", 3155},
+    {"GL_TEXTURE_COMPRESSION_HINT", 34031},
+    {"GL_FRAGMENT_SHADER_DERIVATIVE_HINT", 35723},
+    {"GL_FASTEST", 4353},
+    {"GL_NICEST", 4354},
+    {"GL_DONT_CARE", 4352},
+    {"POINTS", 0},
+    {"LINES", 1},
+    {"LINE_LOOP", 2},
+    {"LINE_STRIP", 3},
+    {"TRIANGLES", 4},
+    {"TRIANGLE_STRIP", 5},
+};
+
+}  // namespace
+
+void bindOpenGlFunctions(ScriptEngineDuktape& engine) {
+    engine.registerFunctions(OPENGL_FUNCTIONS);
+    engine.registerConstants(OPENGL_CONSTANTS);
+}

@@ -1,0 +1,191 @@
+// Shaders, shader programs and uniforms from scripts. Programs and shaders belong to their
+// caches; scripts hold borrowed handles to them.
+
+#include "Logger.h"
+#include "graphics/Shader.h"
+#include "graphics/ShaderProgram.h"
+#include "graphics/ShaderProgramOpenGl.h"
+#include "io/MemoryManager.h"
+#include "script/NativeFamilies.h"
+#include "script/NativeHelpers.h"
+#include "script/NativeObjects.h"
+#include "script/ScriptEngineDuktape.h"
+
+#include <epoxy/gl.h>
+
+namespace {
+
+ShaderProgram* programNamed(duk_context* ctx, duk_idx_t index, const char* caller) {
+    const char* name = native::getString(ctx, index, caller);
+    return name != nullptr ? MemoryManager<ShaderProgram>::getInstance().getResource(name, false) : nullptr;
+}
+
+ShaderProgram* programHandle(duk_context* ctx, duk_idx_t index, const char* caller) {
+    return ScriptEngineDuktape::getHandleObject<ShaderProgram>(ctx, index, caller);
+}
+
+duk_ret_t duk_shaderProgramLoad(duk_context* ctx) {
+    duk_push_shader_program_object(ctx, programNamed(ctx, 0, "shaderProgramLoad"));
+    return 1;
+}
+
+duk_ret_t duk_getShaderProgramFromMemory(duk_context* ctx) {
+    ShaderProgram* program = programNamed(ctx, 0, "getShaderProgramFromMemory");
+    duk_push_shader_program_object(ctx, program != nullptr && program->isLinked() ? program : nullptr);
+    return 1;
+}
+
+duk_ret_t duk_shaderLoad(duk_context* ctx) {
+    const char* file = native::getString(ctx, 1, "shaderLoad");
+    Shader* shader = nullptr;
+    if (file != nullptr && native::hasGraphicsContext("shaderLoad")) {
+        shader = MemoryManager<Shader>::getInstance().getResource(file, false);
+        if (shader != nullptr && !shader->isLoaded()) {
+            shader->load();
+        }
+    }
+    duk_push_shader_object(ctx, shader);
+    return 1;
+}
+
+duk_ret_t duk_shaderProgramAddShaderByName(duk_context* ctx) {
+    const char* file = native::getString(ctx, 1, "shaderProgramAddShaderByName");
+    ShaderProgram* program = programNamed(ctx, 0, "shaderProgramAddShaderByName");
+    if (program == nullptr || file == nullptr || !native::hasGraphicsContext("shaderProgramAddShaderByName")) {
+        return 0;
+    }
+    Shader* shader = MemoryManager<Shader>::getInstance().getResource(file, false);
+    if (shader != nullptr) {
+        program->addShader(shader);
+    }
+    return 0;
+}
+
+duk_ret_t duk_shaderProgramAttachAndLink(duk_context* ctx) {
+    ShaderProgram* program = programHandle(ctx, 0, "shaderProgramAttachAndLink");
+    if (program != nullptr && native::hasGraphicsContext("shaderProgramAttachAndLink")) {
+        program->link();
+    }
+    return 0;
+}
+
+duk_ret_t duk_shaderProgramUse(duk_context* ctx) {
+    ShaderProgram* program = programHandle(ctx, 0, "shaderProgramUse");
+    if (program != nullptr && native::hasGraphicsContext("shaderProgramUse")) {
+        program->bind();
+    }
+    return 0;
+}
+
+duk_ret_t duk_activateShaderProgram(duk_context* ctx) {
+    ShaderProgram* program = programNamed(ctx, 0, "activateShaderProgram");
+    if (program != nullptr && native::hasGraphicsContext("activateShaderProgram")) {
+        program->bind();
+    }
+    return 0;
+}
+
+duk_ret_t duk_disableShaderProgram(duk_context* ctx) {
+    ShaderProgram* program = programHandle(ctx, 0, "disableShaderProgram");
+    if (program != nullptr && native::hasGraphicsContext("disableShaderProgram")) {
+        program->unbind();
+    }
+    return 0;
+}
+
+duk_ret_t duk_getUniformLocation(duk_context* ctx) {
+    const char* name = native::getString(ctx, 0, "getUniformLocation");
+    GLint location = -1;
+    if (name != nullptr && native::hasGraphicsContext("getUniformLocation")) {
+        location = ShaderProgramOpenGl::getUniformLocation(name);
+    }
+    // Not found (-1) arrives as 4294967295.
+    duk_push_uint(ctx, static_cast<duk_uint_t>(static_cast<GLuint>(location)));
+    return 1;
+}
+
+// Location and one to four values, by the argument count; false (after a warning) otherwise.
+bool uniformArguments(duk_context* ctx, const char* caller, GLint& location, int& values) {
+    int count = duk_get_top(ctx);
+    if (count < 2 || count > 5) {
+        LOG_WARNING("Argument count invalid! count:'%d'", count);
+        return false;
+    }
+    location = static_cast<GLint>(static_cast<GLuint>(duk_get_uint(ctx, 0)));
+    values = count - 1;
+    return native::hasGraphicsContext(caller);
+}
+
+duk_ret_t duk_glUniformf(duk_context* ctx) {
+    GLint location = -1;
+    int values = 0;
+    if (!uniformArguments(ctx, "glUniformf", location, values)) {
+        return 0;
+    }
+    float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < values; i++) {
+        v[i] = native::getFloat(ctx, i + 1);
+    }
+    switch (values) {
+    case 1:
+        glUniform1f(location, v[0]);
+        break;
+    case 2:
+        glUniform2f(location, v[0], v[1]);
+        break;
+    case 3:
+        glUniform3f(location, v[0], v[1], v[2]);
+        break;
+    default:
+        glUniform4f(location, v[0], v[1], v[2], v[3]);
+        break;
+    }
+    return 0;
+}
+
+duk_ret_t duk_glUniformi(duk_context* ctx) {
+    GLint location = -1;
+    int values = 0;
+    if (!uniformArguments(ctx, "glUniformi", location, values)) {
+        return 0;
+    }
+    GLint v[4] = {0, 0, 0, 0};
+    for (int i = 0; i < values; i++) {
+        v[i] = duk_get_int(ctx, i + 1);
+    }
+    switch (values) {
+    case 1:
+        glUniform1i(location, v[0]);
+        break;
+    case 2:
+        glUniform2i(location, v[0], v[1]);
+        break;
+    case 3:
+        glUniform3i(location, v[0], v[1], v[2]);
+        break;
+    default:
+        glUniform4i(location, v[0], v[1], v[2], v[3]);
+        break;
+    }
+    return 0;
+}
+
+const NativeFunction SHADER_FUNCTIONS[] = {
+    {"shaderProgramLoad", duk_shaderProgramLoad, 1},
+    {"getShaderProgramFromMemory", duk_getShaderProgramFromMemory, 1},
+    {"shaderLoad", duk_shaderLoad, 2},
+    {"shaderProgramAddShaderByName", duk_shaderProgramAddShaderByName, 2},
+    {"shaderProgramAttachAndLink", duk_shaderProgramAttachAndLink, 1},
+    {"shaderProgramUse", duk_shaderProgramUse, 1},
+    {"activateShaderProgram", duk_activateShaderProgram, 1},
+    {"disableShaderProgram", duk_disableShaderProgram, 1},
+    {"getUniformLocation", duk_getUniformLocation, 1},
+    {"glUniformf", duk_glUniformf, DUK_VARARGS},
+    {"glUniformi", duk_glUniformi, DUK_VARARGS},
+};
+
+}  // namespace
+
+void bindShaderFunctions(ScriptEngineDuktape& engine) {
+    engine.registerFunctions(SHADER_FUNCTIONS);
+}
