@@ -90,6 +90,7 @@ std::function<void(void*)> HandleRegistry::invalidate(uint32_t index) {
     slot.live = false;
     slot.owner = nullptr;
     slot.resource = nullptr;
+    slot.dependencies.clear();
     slot.destroy = nullptr;
     // Generation 0 is skipped when the counter wraps, so a wrapped handle cannot look new.
     slot.generation = slot.generation == UINT32_MAX ? 1 : slot.generation + 1;
@@ -154,11 +155,42 @@ void HandleRegistry::forgetResource(const ManagedMemoryObject* resource) {
     for (uint32_t index = 0; index < slots.size(); index++) {
         Slot& slot = slots[index];
         if (slot.live && slot.resource == identity) {
+            // The resource itself: dying elsewhere, so never deleted here.
             slot.destroy = nullptr;
             slot.ownership = Ownership::BORROWED;
             invalidate(index);
         }
     }
+    release([identity](const Slot& slot) {
+        return std::find(slot.dependencies.begin(), slot.dependencies.end(), identity) != slot.dependencies.end();
+    });
+}
+
+void HandleRegistry::addDependency(Handle handle, const ManagedMemoryObject* resource) {
+    uint64_t stored = handle & INDEX_MASK;
+    if (resource == nullptr || handle == NULL_HANDLE || stored == 0 || stored > slots.size()) {
+        return;
+    }
+    Slot& slot = slots[stored - 1];
+    if (slot.live && slot.generation == static_cast<uint32_t>(handle >> 32) &&
+        std::find(slot.dependencies.begin(), slot.dependencies.end(), resource) == slot.dependencies.end()) {
+        slot.dependencies.push_back(resource);
+    }
+}
+
+std::vector<const ManagedMemoryObject*> HandleRegistry::getDependencies(Handle handle) const {
+    std::vector<const ManagedMemoryObject*> result;
+    uint64_t stored = handle & INDEX_MASK;
+    if (handle == NULL_HANDLE || stored == 0 || stored > slots.size()) {
+        return result;
+    }
+    const Slot& slot = slots[stored - 1];
+    if (slot.live && slot.generation == static_cast<uint32_t>(handle >> 32)) {
+        for (const void* dependency : slot.dependencies) {
+            result.push_back(static_cast<const ManagedMemoryObject*>(dependency));
+        }
+    }
+    return result;
 }
 
 void HandleRegistry::pushOwner(const void* owner) {

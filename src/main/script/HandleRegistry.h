@@ -70,8 +70,14 @@ public:
     bool remove(Handle handle);
     // Invalidates every handle of an object that is being destroyed by its real owner.
     void forget(const void* object);
-    // The same for a resource (a cached object) that is being destroyed, by its resource base.
+    // The same for a resource (a cached object) that is being destroyed, by its resource base;
+    // owned objects that depend on it are released with it.
     void forgetResource(const ManagedMemoryObject* resource);
+    // The handle's object points into that resource (a quad showing an image's texture): it
+    // must not outlive it. Released with the resource when the object is owned.
+    void addDependency(Handle handle, const ManagedMemoryObject* resource);
+    // The resources a live handle's object depends on (empty for any other handle).
+    std::vector<const ManagedMemoryObject*> getDependencies(Handle handle) const;
 
     // Scripts loading right now, innermost last: owned objects registered meanwhile belong to
     // the innermost one.
@@ -108,6 +114,7 @@ private:
         const void* owner = nullptr;
         // The object as a resource, when it is one (see forgetResource).
         const void* resource = nullptr;
+        std::vector<const void*> dependencies;
         std::function<void(void*)> destroy;
     };
 

@@ -18,6 +18,9 @@ const std::vector<NativeFamily>& getNativeFamilies() {
         bindOpenGlFunctions,
         bindModelFunctions,
         bindTextFunctions,
+        bindImageFunctions,
+        bindFboFunctions,
+        bindMeshFunctions,
     };
     return families;
 }

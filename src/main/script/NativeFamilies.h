@@ -46,6 +46,9 @@ void bindLightFunctions(ScriptEngineDuktape& engine);
 void bindOpenGlFunctions(ScriptEngineDuktape& engine);
 void bindModelFunctions(ScriptEngineDuktape& engine);
 void bindTextFunctions(ScriptEngineDuktape& engine);
+void bindImageFunctions(ScriptEngineDuktape& engine);
+void bindFboFunctions(ScriptEngineDuktape& engine);
+void bindMeshFunctions(ScriptEngineDuktape& engine);
 
 // The functions of the `ImGui` module object (it is not a global of its own).
 std::vector<std::string> getImGuiFunctionNames();

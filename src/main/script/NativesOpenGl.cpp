@@ -4,13 +4,18 @@
 // (3553), so old scripts' calls with them become no-ops or a state push.
 
 #include "Logger.h"
+#include "Settings.h"
 #include "graphics/Graphics.h"
+#include "graphics/model/Mesh.h"
+#include "script/NativeObjects.h"
 #include "math/TransformationMatrix.h"
 #include "script/NativeFamilies.h"
 #include "script/NativeHelpers.h"
 #include "script/ScriptEngineDuktape.h"
 
 #include <epoxy/gl.h>
+
+#include <cmath>
 
 namespace {
 
@@ -163,7 +168,97 @@ duk_ret_t duk_glBindTexture(duk_context* ctx) {
     return 0;
 }
 
+// The immediate-mode mesh: collected between glBegin and glEnd, drawn and emptied at glEnd.
+// Never destroyed, so no OpenGL call runs at process exit, when no context is left.
+Mesh& immediate() {
+    static Mesh* mesh = new Mesh();
+    return *mesh;
+}
+
+duk_ret_t duk_glBegin(duk_context* ctx) {
+    immediate().begin(faceTypeForPrimitive(duk_get_uint(ctx, 0)));
+    return 0;
+}
+
+void addVertex(float x, float y, float z) {
+    immediate().addVertex(x, y, z);
+    const Color& color = Graphics::getInstance().getColor();
+    immediate().addColor(static_cast<float>(color.r), static_cast<float>(color.g), static_cast<float>(color.b),
+                         static_cast<float>(color.a));
+}
+
+duk_ret_t duk_glVertex3f(duk_context* ctx) {
+    addVertex(native::getFloat(ctx, 0), native::getFloat(ctx, 1), native::getFloat(ctx, 2));
+    return 0;
+}
+
+duk_ret_t duk_glVertex2f(duk_context* ctx) {
+    addVertex(native::getFloat(ctx, 0), native::getFloat(ctx, 1), 0.0f);
+    return 0;
+}
+
+duk_ret_t duk_glTexCoord2f(duk_context* ctx) {
+    immediate().addTexCoord(native::getFloat(ctx, 0), native::getFloat(ctx, 1));
+    return 0;
+}
+
+duk_ret_t duk_glNormal3f(duk_context* ctx) {
+    immediate().addNormal(native::getFloat(ctx, 0), native::getFloat(ctx, 1), native::getFloat(ctx, 2));
+    return 0;
+}
+
+duk_ret_t duk_glEnd(duk_context*) {
+    setColor(1.0, 1.0, 1.0, 1.0);
+    if (!native::hasGraphicsContext("glEnd")) {
+        immediate().clear();
+        return 0;
+    }
+    immediate().end();
+    // Its buffers belong to the current context; the next draw may be in another one.
+    immediate().free();
+    return 0;
+}
+
+// A fixed figure in the middle of the canvas: a ten-cornered loop, red and green by turns.
+duk_ret_t duk_drawTest(duk_context*) {
+    if (!native::hasGraphicsContext("drawTest")) {
+        return 0;
+    }
+    const GraphicsSettings& graphics = Settings::demo.graphics;
+    matrix().perspective2d();
+    matrix().push();
+    matrix().translate(graphics.canvasWidth / 2.0, graphics.canvasHeight / 2.0, 0.0);
+    glFinish();
+    Mesh figure;
+    figure.setFaceDrawType(FaceType::LINE_LOOP);
+    for (int i = 0; i < 10; i++) {
+        float b = static_cast<float>(i + 1) / 10.0f;
+        float angle = 2.0f * 3.14159f * b;
+        figure.addVertex(std::cos(angle) * 92.0f, std::sin(angle) * 92.0f, 0.0f);
+        float alpha = 0.5f + 0.5f * b;
+        if (i % 2 == 0) {
+            figure.addColor(1.0f, 0.0f, 0.0f, alpha);
+        } else {
+            figure.addColor(0.0f, 1.0f, 0.0f, alpha);
+        }
+    }
+    figure.generate();
+    figure.print();
+    figure.draw();
+    glFinish();
+    matrix().pop();
+    matrix().perspective3d();
+    return 0;
+}
+
 const NativeFunction OPENGL_FUNCTIONS[] = {
+    {"glBegin", duk_glBegin, 1},
+    {"glVertex3f", duk_glVertex3f, 3},
+    {"glVertex2f", duk_glVertex2f, 2},
+    {"glTexCoord2f", duk_glTexCoord2f, 2},
+    {"glNormal3f", duk_glNormal3f, 3},
+    {"glEnd", duk_glEnd, 0},
+    {"drawTest", duk_drawTest, 1},
     {"glPushMatrix", duk_glPushMatrix, 0},
     {"glPopMatrix", duk_glPopMatrix, 0},
     {"glTranslatef", duk_glTranslatef, 3},

@@ -1,0 +1,250 @@
+// Images, videos and the textured quads that show them, from scripts. Every load makes a new
+// quad owned by the scripts (released with the script that was loading, or by the engine's
+// garbage collection); the image or frame buffer it shows belongs to its cache. This build has
+// no video decoder yet: video names load nothing and the video calls have no video to act on.
+
+#include "Logger.h"
+#include "Settings.h"
+#include "graphics/Fbo.h"
+#include "graphics/Image.h"
+#include "graphics/Texture.h"
+#include "graphics/model/Material.h"
+#include "graphics/model/TexturedQuad.h"
+#include "io/MemoryManager.h"
+#include "script/NativeFamilies.h"
+#include "script/NativeHelpers.h"
+#include "script/NativeObjects.h"
+#include "script/ScriptEngineDuktape.h"
+
+#include <string>
+
+namespace {
+
+TexturedQuad* quadHandle(duk_context* ctx, duk_idx_t index, const char* caller) {
+    return ScriptEngineDuktape::getHandleObject<TexturedQuad>(ctx, index, caller);
+}
+
+// "name.fbo", "name.color.fbo": the colour texture of the frame buffer "name";
+// "name.depth.fbo" its depth texture.
+TexturedQuad* quadForFbo(const std::string& name, Fbo*& fbo) {
+    size_t firstDot = name.find('.');
+    std::string fboName = name.substr(0, firstDot);
+    bool depth = name.substr(firstDot) == ".depth.fbo";
+    fbo = MemoryManager<Fbo>::getInstance().getResource(fboName, false);
+    Texture* texture = nullptr;
+    if (fbo != nullptr) {
+        if (fbo->getColorTexture() == nullptr) {
+            fbo->generate();
+        }
+        texture = fbo->getColorTexture();
+        if (depth) {
+            if (fbo->getDepthTexture() == nullptr) {
+                fbo->generate();
+            }
+            texture = fbo->getDepthTexture();
+        }
+    }
+    LOG_TRACE("Image from fbo! filename:'%s', fboName:'%s', ptr:0x%p", name.c_str(), fboName.c_str(), static_cast<void*>(fbo));
+    if (fbo == nullptr || texture == nullptr) {
+        LOG_WARNING("Couldn't find FBO! '%s'", name.c_str());
+        return nullptr;
+    }
+    return TexturedQuad::newInstance(fbo, texture);
+}
+
+duk_ret_t loadImage(duk_context* ctx, const char* caller) {
+    const char* name = native::getString(ctx, 0, caller);
+    if (name == nullptr || !native::hasGraphicsContext(caller)) {
+        duk_push_object(ctx);
+        return 1;
+    }
+    std::string fileName = name;
+    Image* image = MemoryManager<Image>::getInstance().getResource(fileName, false);
+    if (image != nullptr && (!image->isLoaded() || image->modified())) {
+        image->load();
+    }
+
+    TexturedQuad* quad = nullptr;
+    const ManagedMemoryObject* shows = image;
+    size_t lastDot = fileName.rfind('.');
+    if (image == nullptr) {
+        if (lastDot != std::string::npos && fileName.substr(lastDot) == ".fbo") {
+            Fbo* fbo = nullptr;
+            quad = quadForFbo(fileName, fbo);
+            shows = fbo;
+        } else if (fileName == "fft0") {
+            // The spectrum texture comes with audio; this build has none yet.
+            LOG_WARNING("Image from FFT can't be created, FFT texture not initialized! filename:'%s'", name);
+        }
+    }
+    if (quad == nullptr) {
+        if (image != nullptr) {
+            quad = TexturedQuad::newInstance(image);
+        } else {
+            LOG_ERROR("Funky situation: image NULL. filename:'%s'", name);
+        }
+    }
+    if (quad == nullptr) {
+        LOG_ERROR("Error in initializing image '%s'", name);
+        duk_push_object(ctx);
+        return 1;
+    }
+    quad->init();
+    duk_push_texture_object(ctx, quad, shows);
+    return 1;
+}
+
+duk_ret_t duk_imageLoadImage(duk_context* ctx) {
+    return loadImage(ctx, "imageLoadImage");
+}
+
+duk_ret_t duk_videoLoad(duk_context* ctx) {
+    return loadImage(ctx, "videoLoad");
+}
+
+duk_ret_t duk_setTexturePosition(duk_context* ctx) {
+    if (TexturedQuad* quad = quadHandle(ctx, 0, "setTexturePosition")) {
+        quad->setPosition(duk_get_number(ctx, 1), duk_get_number(ctx, 2), duk_get_number(ctx, 3));
+    }
+    return 0;
+}
+
+duk_ret_t duk_setTextureScale(duk_context* ctx) {
+    if (TexturedQuad* quad = quadHandle(ctx, 0, "setTextureScale")) {
+        quad->setScale(duk_get_number(ctx, 1), duk_get_number(ctx, 2), duk_get_number(ctx, 3));
+    }
+    return 0;
+}
+
+duk_ret_t duk_setTextureRotation(duk_context* ctx) {
+    if (TexturedQuad* quad = quadHandle(ctx, 0, "setTextureRotation")) {
+        quad->setAngle(duk_get_number(ctx, 1), duk_get_number(ctx, 2), duk_get_number(ctx, 3));
+    }
+    return 0;
+}
+
+duk_ret_t duk_setTextureColor(duk_context* ctx) {
+    if (TexturedQuad* quad = quadHandle(ctx, 0, "setTextureColor")) {
+        quad->setColor(duk_get_number(ctx, 1) / 255.0, duk_get_number(ctx, 2) / 255.0, duk_get_number(ctx, 3) / 255.0,
+                       duk_get_number(ctx, 4) / 255.0);
+    }
+    return 0;
+}
+
+duk_ret_t duk_setTextureCenterAlignment(duk_context* ctx) {
+    if (TexturedQuad* quad = quadHandle(ctx, 0, "setTextureCenterAlignment")) {
+        int alignment = duk_get_int(ctx, 1);
+        quad->setAlignment(alignment == 2 ? Alignment::HORIZONTAL : alignment == 3 ? Alignment::VERTICAL : Alignment::CENTER);
+    }
+    return 0;
+}
+
+duk_ret_t duk_setTexturePerspective3d(duk_context* ctx) {
+    TexturedQuad* quad = quadHandle(ctx, 0, "setTexturePerspective3d");
+    if (quad != nullptr && native::hasGraphicsContext("setTexturePerspective3d")) {
+        quad->setPerspective2d(duk_get_int(ctx, 1) != 1);
+    }
+    return 0;
+}
+
+duk_ret_t duk_setTextureUnitTexture(duk_context* ctx) {
+    TexturedQuad* quad = quadHandle(ctx, 0, "setTextureUnitTexture");
+    unsigned unit = duk_get_uint(ctx, 1);
+    TexturedQuad* other = quadHandle(ctx, 2, "setTextureUnitTexture");
+    if (quad == nullptr || other == nullptr) {
+        return 0;
+    }
+    unsigned units = Settings::demo.graphics.maxTextureUnits;
+    if (unit >= units) {
+        LOG_WARNING("setTextureUnitTexture(): texture unit %u out of range, %u units", unit, units);
+        return 0;
+    }
+    quad->setTexture(other->getTexture(0), unit);
+    // The quad now shows the other one's texture too, so it must not outlive its owner.
+    HandleRegistry& handles = ScriptEngineDuktape::getInstance().getHandles();
+    HandleRegistry::Handle handle = HandleRegistry::fromPointer(duk_get_pointer(ctx, 0));
+    for (const ManagedMemoryObject* resource : handles.getDependencies(HandleRegistry::fromPointer(duk_get_pointer(ctx, 2)))) {
+        handles.addDependency(handle, resource);
+    }
+    return 0;
+}
+
+duk_ret_t duk_setTextureSizeToScreenSize(duk_context* ctx) {
+    TexturedQuad* quad = quadHandle(ctx, 0, "setTextureSizeToScreenSize");
+    if (quad == nullptr || !native::hasGraphicsContext("setTextureSizeToScreenSize")) {
+        return 0;
+    }
+    double width = Settings::demo.graphics.canvasWidth;
+    double height = Settings::demo.graphics.canvasHeight;
+    if (quad->getWidth() != width || quad->getHeight() != height) {
+        quad->setDimensions(width, height);
+        quad->init();
+    }
+    return 0;
+}
+
+duk_ret_t duk_drawTexture(duk_context* ctx) {
+    TexturedQuad* quad = quadHandle(ctx, 0, "drawTexture");
+    if (quad != nullptr && native::hasGraphicsContext("drawTexture")) {
+        quad->draw();
+    }
+    return 0;
+}
+
+// The video calls: a quad made by this build never shows a video.
+duk_ret_t videoCall(duk_context* ctx, const char* caller) {
+    if (quadHandle(ctx, 0, caller) != nullptr) {
+        native::reportUnavailable(caller, "video playback is");
+    }
+    return 0;
+}
+
+duk_ret_t duk_videoSetStartTime(duk_context* ctx) {
+    return videoCall(ctx, "videoSetStartTime");
+}
+
+duk_ret_t duk_videoSetSpeed(duk_context* ctx) {
+    return videoCall(ctx, "videoSetSpeed");
+}
+
+duk_ret_t duk_videoSetFps(duk_context* ctx) {
+    return videoCall(ctx, "videoSetFps");
+}
+
+duk_ret_t duk_videoSetLoop(duk_context* ctx) {
+    return videoCall(ctx, "videoSetLoop");
+}
+
+duk_ret_t duk_videoPlay(duk_context* ctx) {
+    return videoCall(ctx, "videoPlay");
+}
+
+duk_ret_t duk_videoDraw(duk_context* ctx) {
+    return videoCall(ctx, "videoDraw");
+}
+
+const NativeFunction IMAGE_FUNCTIONS[] = {
+    {"imageLoadImage", duk_imageLoadImage, 1},
+    {"videoLoad", duk_videoLoad, 1},
+    {"setTexturePosition", duk_setTexturePosition, 4},
+    {"setTextureScale", duk_setTextureScale, 4},
+    {"setTextureRotation", duk_setTextureRotation, 7},
+    {"setTextureColor", duk_setTextureColor, 5},
+    {"setTextureCenterAlignment", duk_setTextureCenterAlignment, 2},
+    {"setTexturePerspective3d", duk_setTexturePerspective3d, 2},
+    {"setTextureUnitTexture", duk_setTextureUnitTexture, 3},
+    {"setTextureSizeToScreenSize", duk_setTextureSizeToScreenSize, 1},
+    {"drawTexture", duk_drawTexture, 1},
+    {"videoSetStartTime", duk_videoSetStartTime, 2},
+    {"videoSetSpeed", duk_videoSetSpeed, 2},
+    {"videoSetFps", duk_videoSetFps, 2},
+    {"videoSetLoop", duk_videoSetLoop, 2},
+    {"videoPlay", duk_videoPlay, 1},
+    {"videoDraw", duk_videoDraw, 1},
+};
+
+}  // namespace
+
+void bindImageFunctions(ScriptEngineDuktape& engine) {
+    engine.registerFunctions(IMAGE_FUNCTIONS);
+}
