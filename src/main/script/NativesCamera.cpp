@@ -1,9 +1,12 @@
 // The player's active camera from scripts.
 
 #include "EnginePlayer.h"
+#include "Logger.h"
 #include "graphics/Camera.h"
 #include "script/NativeFamilies.h"
 #include "script/ScriptEngineDuktape.h"
+
+#include <cmath>
 
 namespace {
 
@@ -16,12 +19,28 @@ duk_ret_t duk_getCameraAspectRatio(duk_context* ctx) {
     return 1;
 }
 
+// A projection needs a positive field of view and aspect ratio and a depth range in front of
+// the camera; anything else makes every 3D matrix undefined (and trips the maths library's
+// assertions).
+bool isProjection(double fov, double aspect, double near, double far) {
+    return std::isfinite(fov) && std::isfinite(aspect) && std::isfinite(near) && std::isfinite(far) && fov > 0.0 &&
+           aspect > 0.0 && near > 0.0 && far > near;
+}
+
 duk_ret_t duk_setCameraPerspective(duk_context* ctx) {
+    double fov = duk_get_number(ctx, 0);
+    double aspect = duk_get_number(ctx, 1);
+    double near = duk_get_number(ctx, 2);
+    double far = duk_get_number(ctx, 3);
+    if (!isProjection(fov, aspect, near, far)) {
+        LOG_WARNING("setCameraPerspective(): invalid projection fov:%g, aspect:%g, near:%g, far:%g, ignored", fov, aspect, near, far);
+        return 0;
+    }
     if (Camera* active = camera()) {
-        active->setHorizontalFov(duk_get_number(ctx, 0));
-        active->setAspectRatio(duk_get_number(ctx, 1));
-        active->setClipPlaneNear(duk_get_number(ctx, 2));
-        active->setClipPlaneFar(duk_get_number(ctx, 3));
+        active->setHorizontalFov(fov);
+        active->setAspectRatio(aspect);
+        active->setClipPlaneNear(near);
+        active->setClipPlaneFar(far);
     }
     return 0;
 }

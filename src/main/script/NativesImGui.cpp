@@ -142,6 +142,16 @@ bool readVector(duk_context* ctx, duk_idx_t index, const char* caller, ImVec2& v
     return true;
 }
 
+// The library asserts on a widget whose label hashes to its window's own ID ("", "###").
+bool isLabel(const char* label, const char* caller) {
+    ImGuiWindow* window = GImGui->CurrentWindow;
+    if (window->GetID(label) == window->ID) {
+        LOG_WARNING("ImGui.%s(): label '%s' gives the widget no ID of its own, ignored", caller, label);
+        return false;
+    }
+    return true;
+}
+
 bool isHolder(duk_context* ctx, duk_idx_t index, const char* caller) {
     if (!duk_is_object(ctx, index)) {
         LOG_WARNING("ImGui.%s(): argument %d is not a value holder {v}, ignored", caller, static_cast<int>(index) + 1);
@@ -271,7 +281,7 @@ duk_ret_t duk_SetWindowFontScale(duk_context* ctx) {
 
 duk_ret_t duk_Button(duk_context* ctx) {
     const char* label = native::getString(ctx, 0, "ImGui.Button");
-    bool clicked = label != nullptr && inFrame("Button") && ImGui::Button(label, ImVec2(0.0f, 0.0f));
+    bool clicked = label != nullptr && inFrame("Button") && isLabel(label, "Button") && ImGui::Button(label, ImVec2(0.0f, 0.0f));
     duk_push_boolean(ctx, clicked);
     return 1;
 }
@@ -281,7 +291,7 @@ constexpr duk_uint_t MAX_TEXT_SIZE = 1u << 20;
 
 duk_ret_t duk_InputText(duk_context* ctx) {
     const char* label = native::getString(ctx, 0, "ImGui.InputText");
-    if (label == nullptr || !isHolder(ctx, 1, "InputText") || !inFrame("InputText")) {
+    if (label == nullptr || !isHolder(ctx, 1, "InputText") || !inFrame("InputText") || !isLabel(label, "InputText")) {
         return 0;
     }
     duk_get_prop_string(ctx, 1, "v");
@@ -309,7 +319,7 @@ duk_ret_t duk_InputText(duk_context* ctx) {
 
 duk_ret_t duk_Checkbox(duk_context* ctx) {
     const char* label = native::getString(ctx, 0, "ImGui.Checkbox");
-    if (label == nullptr || !isHolder(ctx, 1, "Checkbox") || !inFrame("Checkbox")) {
+    if (label == nullptr || !isHolder(ctx, 1, "Checkbox") || !inFrame("Checkbox") || !isLabel(label, "Checkbox")) {
         return 0;
     }
     duk_get_prop_string(ctx, 1, "v");
@@ -370,7 +380,7 @@ duk_ret_t duk_Combo(duk_context* ctx) {
     const char* label = native::getString(ctx, 0, "ImGui.Combo");
     duk_size_t length = 0;
     const char* items = duk_get_lstring(ctx, 2, &length);
-    if (label == nullptr || !isHolder(ctx, 1, "Combo") || !inFrame("Combo")) {
+    if (label == nullptr || !isHolder(ctx, 1, "Combo") || !inFrame("Combo") || !isLabel(label, "Combo")) {
         return 0;
     }
     if (items == nullptr) {

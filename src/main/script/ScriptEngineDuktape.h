@@ -50,6 +50,8 @@ public:
     }
 
     HandleRegistry& getHandles() { return handles; }
+    // The global functions registered so far, by script name.
+    const std::set<std::string>& getRegisteredNames() const { return registeredNames; }
 
     // Pushes the handle of an object as a pointer value (null for a null object). For the `ptr`
     // property of the plain objects the script wrappers build.

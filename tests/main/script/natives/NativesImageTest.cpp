@@ -1,0 +1,142 @@
+// Images, frame buffers and meshes driven from script inside the running player: pixels read
+// back from the canvas, frame buffer textures shared by name, handles that go stale.
+
+#include "EnginePlayer.h"
+#include "graphics/Fbo.h"
+#include "graphics/TextureOpenGl.h"
+#include "io/MemoryManager.h"
+#include "script/ScriptEngineDuktape.h"
+#include "support/PlayerRun.h"
+#include "support/PngFiles.h"
+#include "support/ScriptTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class NativesImageTest : public ::testing::Test {
+protected:
+    void start() {
+        run.write("script.json", R"({"length": 0, "graphics": {"canvasWidth": 64, "canvasHeight": 64,
+            "clearColor": {"r": 0, "g": 0, "b": 0, "a": 1}}})");
+        run.write("red.png", test::makeSolidPng(16, 16, 255, 0, 0));
+        run.write("Demo.js", "");
+        ASSERT_TRUE(run.start(64, 64));
+    }
+    // Renders a frame whose drawing is the given script code.
+    test::RgbaImage draw(const std::string& code) {
+        run.renderAt(0.0, [&]() { EXPECT_TRUE(script.runs(code)) << code; });
+        return run.canvas();
+    }
+    static GLuint textureId(Texture* texture) {
+        auto* openGl = dynamic_cast<TextureOpenGl*>(texture);
+        return openGl != nullptr ? openGl->getId() : 0;
+    }
+
+    test::PlayerRun run;
+    test::ScriptRunner script;
+};
+
+TEST_F(NativesImageTest, ImageQuadIsDrawnWhereTheScriptPutsIt) {
+    start();
+    ASSERT_EQ(script.value("var q = imageLoadImage('red.png'); typeof q.ptr + ',' + (q.id > 0)"), "pointer,true");
+    test::RgbaImage canvas = draw("perspective2dBegin(64, 64); setTexturePosition(q.ptr, 16, 16, 0); drawTexture(q.ptr);"
+                                  "perspective2dEnd()");
+    ASSERT_FALSE(canvas.empty());
+    // 16 x 16 centred on (16, 16) from the bottom-left: the bottom-left quarter, in top-down rows.
+    EXPECT_EQ(canvas.at(16, 48)[0], 255);
+    EXPECT_EQ(canvas.at(16, 48)[1], 0);
+    EXPECT_EQ(canvas.at(48, 16)[0], 0);
+
+    test::RgbaImage tinted = draw("perspective2dBegin(64, 64); setTexturePosition(q.ptr, 16, 16, 0);"
+                                  "setTextureColor(q.ptr, 255, 255, 255, 0); drawTexture(q.ptr); perspective2dEnd()");
+    EXPECT_EQ(tinted.at(16, 48)[0], 0) << "fully transparent";
+}
+
+TEST_F(NativesImageTest, FrameBufferTexturesAreSharedByName) {
+    start();
+    ASSERT_TRUE(script.runs("var f = fboInit('pass'); var byColor = imageLoadImage('pass.color.fbo');"
+                            "var byName = imageLoadImage('pass.fbo'); var depth = imageLoadImage('pass.depth.fbo');"));
+    Fbo* fbo = MemoryManager<Fbo>::getInstance().getResource("pass", false);
+    ASSERT_NE(fbo, nullptr);
+    double color = textureId(fbo->getColorTexture());
+    EXPECT_GT(color, 0.0);
+    EXPECT_EQ(script.number("f.color.id"), color);
+    EXPECT_EQ(script.number("byColor.id"), color);
+    EXPECT_EQ(script.number("byName.id"), color);
+    EXPECT_EQ(script.number("depth.id"), static_cast<double>(textureId(fbo->getDepthTexture())));
+    EXPECT_EQ(script.number("fboGetWidth(f.ptr)"), static_cast<double>(fbo->getWidth()));
+    EXPECT_EQ(script.number("fboGenerateFramebuffer(f.ptr)"), 1.0);
+
+    // Green drawn into the frame buffer shows through the quad named after its colour texture.
+    test::RgbaImage canvas = draw("fboBind(f.ptr); setClearColor(0, 1, 0, 1); fboUpdateViewport(); fboUnbind(f.ptr);"
+                                  "setClearColor(0, 0, 0, 1);"
+                                  "perspective2dBegin(64, 64); drawTexture(byColor.ptr); perspective2dEnd()");
+    EXPECT_EQ(canvas.at(32, 32)[1], 255);
+    EXPECT_EQ(canvas.at(32, 32)[0], 0);
+
+    std::string log = test::captureOutput([&]() { script.runs("fboBind(); fboBindTextures()"); });
+    EXPECT_NE(log.find("CAN'T UNBIND FBO\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("CAN'T UNBIND FBO TEXTURES"), std::string::npos) << log;
+}
+
+TEST_F(NativesImageTest, MissingImagesAndTheSpectrumGiveEmptyObjectsWithTheirMessages) {
+    start();
+    std::string result;
+    std::string log = script.log("JSON.stringify(imageLoadImage('fft0'))", &result);
+    EXPECT_EQ(result, "{}");
+    size_t fft = log.find("WARNING:\nImage from FFT can't be created, FFT texture not initialized! filename:'fft0'");
+    size_t funky = log.find("ERROR:\nFunky situation: image NULL. filename:'fft0'");
+    size_t failed = log.find("ERROR:\nError in initializing image 'fft0'");
+    EXPECT_LT(fft, funky) << log;
+    EXPECT_LT(funky, failed) << log;
+    EXPECT_NE(failed, std::string::npos) << log;
+
+    log = script.log("JSON.stringify(imageLoadImage('nothing.png'))", &result);
+    EXPECT_EQ(result, "{}");
+    EXPECT_NE(log.find("Funky situation: image NULL. filename:'nothing.png'"), std::string::npos) << log;
+    EXPECT_NE(log.find("Error in initializing image 'nothing.png'"), std::string::npos) << log;
+}
+
+TEST_F(NativesImageTest, HandlesOfReleasedQuadsAndDestroyedFrameBuffersFailTheirLookup) {
+    start();
+    ASSERT_TRUE(script.runs("var q = imageLoadImage('red.png'); var f = fboInit('gone'); var g = imageLoadImage('gone.fbo');"
+                            "var m = meshNew(); meshMaterialSetTexture(m.ptr, g.ptr, 0);"));
+    // Quads made outside any script load belong to no script: garbage collection releases them.
+    script.engine().garbageCollect();
+    std::string log = script.log("drawTexture(q.ptr); setTexturePosition(q.ptr, 1, 2, 3)");
+    EXPECT_NE(log.find("Invalid handle given to drawTexture(): stale handle"), std::string::npos) << log;
+
+    ASSERT_TRUE(script.runs("var g2 = imageLoadImage('gone.fbo'); var m2 = meshNew(); meshMaterialSetTexture(m2.ptr, g2.ptr, 0)"));
+    MemoryManager<Fbo>::getInstance().removeResource("gone");
+    log = script.log("drawTexture(g2.ptr); fboBind(f.ptr); meshDraw(m2.ptr, 0, 1)");
+    EXPECT_NE(log.find("Invalid handle given to drawTexture(): stale handle"), std::string::npos) << log;
+    EXPECT_NE(log.find("Invalid handle given to fboBind(): stale handle"), std::string::npos) << log;
+    EXPECT_NE(log.find("Invalid handle given to meshDraw(): stale handle"), std::string::npos) << log;
+
+    // A forged handle and a handle of another kind are refused too.
+    log = script.log("drawTexture(meshNew().ptr); fboBind(q)");
+    EXPECT_NE(log.find("Invalid handle given to drawTexture(): handle of another type"), std::string::npos) << log;
+}
+
+TEST_F(NativesImageTest, ScriptMeshesAndImmediateModeDraw) {
+    start();
+    const char* triangle = "perspective2dBegin(64, 64);"
+                           "var m = meshNew(); meshAddVertex(m.ptr, 0, 0, 0); meshAddVertex(m.ptr, 64, 0, 0);"
+                           "meshAddVertex(m.ptr, 0, 64, 0);"
+                           "for (var i = 0; i < 3; i++) { meshAddColor(m.ptr, 0, 0, 1, 1); meshAddTexCoord(m.ptr, 0, 0); }"
+                           "meshSetFaceDrawType(m.ptr, GL_TRIANGLES); meshGenerate(m.ptr); meshDraw(m.ptr, 0, 1);"
+                           "meshDelete(m.ptr); perspective2dEnd()";
+    test::RgbaImage canvas = draw(triangle);
+    EXPECT_EQ(canvas.at(8, 56)[2], 255) << "bottom-left corner inside the triangle";
+    EXPECT_EQ(canvas.at(56, 8)[2], 0) << "top-right corner outside it";
+    EXPECT_TRUE(script.runs("meshDraw(m.ptr, 0, 1); meshDelete(m.ptr); meshDelete(null)"));
+
+    canvas = draw("perspective2dBegin(64, 64); glColor4f(1, 0, 0, 1); glBegin(GL_TRIANGLES);"
+                  "glVertex2f(64, 64); glVertex2f(0, 64); glVertex2f(64, 0); glEnd(); perspective2dEnd()");
+    EXPECT_EQ(canvas.at(56, 8)[0], 255) << "top-right corner inside";
+    EXPECT_EQ(canvas.at(8, 56)[0], 0);
+    EXPECT_TRUE(script.runs("drawTest(0)"));
+}
+
+}  // namespace
