@@ -4,6 +4,8 @@
 #include "Logger.h"
 #include "ProgressBar.h"
 #include "Settings.h"
+#include "audio/AudioFile.h"
+#include "audio/AudioSdl.h"
 #include "graphics/Camera.h"
 #include "graphics/Fbo.h"
 #include "graphics/Graphics.h"
@@ -74,7 +76,7 @@ EnginePlayer& EnginePlayer::getInstance() {
     return instance;
 }
 
-EnginePlayer::EnginePlayer() : input(&Input::getInstance()), graphics(&Graphics::getInstance()) {
+EnginePlayer::EnginePlayer() : audio(&Audio::getInstance()), input(&Input::getInstance()), graphics(&Graphics::getInstance()) {
     defaultCamera = new Camera();
     activeCamera = defaultCamera;
     redraw = false;
@@ -111,6 +113,11 @@ bool EnginePlayer::init() {
     ScriptEngine::getInstance().synchronizeSettings();
     for (const char* name : FRAMEWORK_SCRIPTS) {
         loadBuiltInScript(name);
+    }
+
+    if (!audio->init()) {
+        LOG_FATAL("Failed to initialize audio");
+        return false;
     }
 
     window = Window::newInstance();
@@ -184,6 +191,7 @@ bool EnginePlayer::load() {
     uint64_t startTime = SystemTime::getTimeInMillis();
     setLoggerPrintState("LOAD");
     setDrawFunction([this]() { drawLoadingBar(); });
+    fftTextureInit();
 
     Script* demo = MemoryManager<Script>::getInstance().getResource("Demo.js", true);
     if (demo != nullptr) {
@@ -226,6 +234,12 @@ void EnginePlayer::processFrame() {
         }
         setLoggerPrintState("RUN");
         reload = false;
+
+        // Without playable music the demo runs silent, timed by the wall clock.
+        if (audio->load(Settings::demo.song.c_str()) && audio->play()) {
+            LOG_TRACE("Playing '%s'", Settings::demo.song.c_str());
+            timer.synchronizeToAudio(audio);
+        }
 
         setLoggerTimer(timer);
         timer.start();
@@ -314,6 +328,7 @@ void EnginePlayer::mainScreenDraw() {
             mainOutputFboQuad->draw();
         }
     }
+    fftTextureUpdate();
 
     if (window != nullptr) {
         graphics->handleErrors();
@@ -354,6 +369,8 @@ bool EnginePlayer::exit() {
     // Programs before the shaders they link; every GPU object before the context closes.
     MemoryManager<ShaderProgram>::getInstance().clear();
     MemoryManager<Shader>::getInstance().clear();
+    audio->exit();
+    MemoryManager<AudioFile>::getInstance().clear();
     MemoryManagerBase::setErrorCheck(nullptr);
     graphics->exit();
     if (window != nullptr) {

@@ -4,6 +4,7 @@
 // pace the loop) and tears everything down (exit). Other parts reach the shared services
 // through its getters.
 
+#include "audio/Audio.h"
 #include "time/Fps.h"
 #include "time/Timer.h"
 
@@ -35,6 +36,7 @@ public:
     double getProgress() const { return progress; }
     void setDrawFunction(const std::function<void()>& function) { drawFunction = function; }
 
+    Audio* getAudio() { return audio; }
     Timer* getTimer() { return &timer; }
     Fps* getFps() { return &fps; }
     // Null before init() and after exit().
@@ -63,6 +65,7 @@ private:
 
     Fbo* mainOutputFbo = nullptr;
     TexturedQuad* mainOutputFboQuad = nullptr;
+    Audio* audio;
     Window* window = nullptr;
     Input* input;
     Graphics* graphics;

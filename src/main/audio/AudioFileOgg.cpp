@@ -222,7 +222,7 @@ bool AudioFileOgg::decodeMemory(const unsigned char* bytes, size_t size) {
     // a broken or hostile file must not ask for a negative or enormous buffer.
     const int64_t frames = ov_pcm_total(&vorbisFile, -1);
     if (frames <= 0) {
-        LOG_ERROR("Invalid length in ogg vorbis header (%lld samples), nothing to decode. file:'%s'", static_cast<long long>(frames), path);
+        LOG_ERROR("Ogg vorbis file has no valid length (%lld samples), it is broken or truncated. file:'%s'", static_cast<long long>(frames), path);
         return false;
     }
     const int64_t maxBytes = std::numeric_limits<int32_t>::max();

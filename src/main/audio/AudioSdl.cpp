@@ -458,12 +458,8 @@ void testFft(AudioSdl* sdl, unsigned char* buffer, int length, float* values, in
 
     const int stride = length / points;
     for (int j = 0; j < points; j++) {
-        const int offset = j * stride;
-        // A short buffer (after the song wrapped) must not be read past its end.
-        if (offset + 1 >= length) {
-            window[j] = 0.0;
-            continue;
-        }
+        // A short buffer must not be read past its end: its last value stands in.
+        const int offset = std::min(j * stride, length - 2);
         const auto sample = static_cast<int16_t>(static_cast<uint16_t>(buffer[offset] | (buffer[offset + 1] << 8)));
         window[j] = std::complex<double>(clamp(sample / 32768.0, -1.0, 1.0), 0.0);
     }

@@ -97,7 +97,7 @@ TEST_F(AudioFileOggTest, BrokenFilesFailWithTheirMessage) {
          "Amount of channels (2 -> 1) has changed in the ogg. This is not supported, please re-encode the audio! rawPosition:"},
         {"huge.ogg", audiotest::withLastGranule(goodBytes, int64_t(1) << 40), "more than the 2 GiB of PCM a song may have"},
         {"overflowing.ogg", audiotest::withLastGranule(goodBytes, std::numeric_limits<int64_t>::max()), "more than the 2 GiB of PCM a song may have"},
-        {"negative.ogg", audiotest::withLastGranule(goodBytes, -1000), "Invalid length in ogg vorbis header"},
+        {"negative.ogg", audiotest::withLastGranule(goodBytes, -1000), "Ogg vorbis file has no valid length (0 samples), it is broken or truncated."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

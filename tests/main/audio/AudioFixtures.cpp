@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 namespace audiotest {
@@ -17,6 +18,7 @@ void sox(const std::vector<std::string>& arguments, const std::string& directory
 }
 
 void makeSine(const std::string& path, double seconds, int rate, int channels, double frequency) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     // Half scale: full-scale sines make sox clip and warn.
     sox({"-n", "-r", std::to_string(rate), "-c", std::to_string(channels), path, "synth", std::to_string(seconds), "sine",
          std::to_string(frequency), "gain", "-6"},
