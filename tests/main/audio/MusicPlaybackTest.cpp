@@ -50,6 +50,10 @@ struct BrokenMusic {
     bool plays;
 };
 
+void PrintTo(const BrokenMusic& music, std::ostream* out) {
+    *out << music.name;
+}
+
 class BrokenMusicTest : public ::testing::TestWithParam<BrokenMusic> {};
 
 TEST_P(BrokenMusicTest, DemoRunsOnWithItsMessage) {
