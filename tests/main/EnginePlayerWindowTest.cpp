@@ -114,7 +114,8 @@ TEST_F(EnginePlayerWindowTest, EscapeEndsTheLoopOfADemoWithoutLength) {
 }
 
 TEST_F(EnginePlayerWindowTest, TitleShowsTheDemoTimeLengthAndFps) {
-    start(R"({"length": 1.2, "targetFps": 100, "title": "Title test"})", 64, 36);
+    // Without music: a missing song would put its error into the title.
+    start(R"({"length": 1.2, "targetFps": 100, "title": "Title test", "song": ""})", 64, 36);
     player.run();
     std::string title = SDL_GetWindowTitle(sdlWindow);
     std::regex expected(R"(Title test \(v0\.0\.1, [^)]+\)  - 00:01/00:01, \d+ FPS)");

@@ -167,6 +167,11 @@ bool AudioSdl::load(const char* filename) {
     decodedSizeAtLoad = 0;
 
     const std::string name = filename != nullptr ? filename : "";
+    // An empty song name is a demo without music, not a missing file.
+    if (name.empty()) {
+        LOG_DEBUG("No song to play");
+        return false;
+    }
     AudioFile* file = MemoryManager<AudioFile>::getInstance().getResource(name, false);
     // A demo without playable music still runs, silent and on the wall clock.
     if (file == nullptr || !file->exists()) {

@@ -351,6 +351,17 @@ TEST_F(AudioSdlTest, UnplayableMusicIsAnErrorAndLeavesTheDeviceClosed) {
     }
 }
 
+TEST_F(AudioSdlTest, EmptySongNameMeansNoMusicAndIsNoError) {
+    Settings::logger.logLevel = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(audio.load(""));
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("No song to play"), std::string::npos) << log;
+    EXPECT_EQ(test::logHeaders(log, "ERROR").size(), 0u) << log;
+    EXPECT_EQ(test::logHeaders(log, "WARNING").size(), 0u) << log;
+    EXPECT_EQ(audio.getAudioFile(), nullptr);
+}
+
 TEST_F(AudioSdlTest, TimerFollowsTheMusicWhenItIsTheTimeSource) {
     Settings::audio.timeSource = true;
     loadSine(2.0);
