@@ -3,6 +3,7 @@
 #include "Logger.h"
 #include "Settings.h"
 #include "audio/AudioFile.h"
+#include "graphics/Texture.h"
 #include "io/MemoryManager.h"
 #include "time/SystemTime.h"
 
@@ -12,6 +13,9 @@
 #include <limits>
 
 namespace {
+
+// The spectrum texture "fft0"; owned here, made when a demo loads, freed with the audio.
+Texture* fftTexture = nullptr;
 
 AudioSdl& audioSdl() {
     return static_cast<AudioSdl&>(Audio::getInstance());
@@ -64,6 +68,7 @@ bool AudioSdl::init() {
 
 bool AudioSdl::exit() {
     stop();
+    fftTextureFree();
     if (subsystemInitialized) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         subsystemInitialized = false;
@@ -486,13 +491,37 @@ void testFft(AudioSdl* sdl, unsigned char* buffer, int length, float* values, in
 }
 
 void fftTextureInit() {
-    // The 32 x 1 float texture "fft0" is created here once the texture class exists; until then
-    // the band values are only available through AudioSdl::getFftData().
+    if (fftTexture != nullptr) {
+        return;
+    }
+    Texture* texture = Texture::newInstance();
+    texture->setFormat(TextureFormat::RED);
+    texture->setDataType(TextureDataType::FLOAT);
+    texture->setTargetType(TextureTargetType::TEXTURE_2D);
+    if (!texture->create(AudioSdl::fftDataLength, 1, nullptr)) {
+        delete texture;
+        return;
+    }
+    fftTexture = texture;
+    LOG_DEBUG("FFT texture created");
 }
 
 void fftTextureUpdate() {
+    AudioSdl& audio = audioSdl();
     // Once per frame, so that changes to mute, looping and the spectrum settings reach the
-    // audio thread even when nothing else talks to the audio. The band values for "fft0" are
-    // uploaded here once the texture exists.
-    audioSdl().publishSettings();
+    // audio thread even when nothing else talks to the audio.
+    audio.publishSettings();
+    if (fftTexture != nullptr) {
+        std::array<float, AudioSdl::fftDataLength> values = audio.getFftData();
+        fftTexture->update(values.data());
+    }
+}
+
+Texture* getFftTexture() {
+    return fftTexture;
+}
+
+void fftTextureFree() {
+    delete fftTexture;
+    fftTexture = nullptr;
 }

@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <valarray>
 
+class Texture;
+
 class AudioSdl : public Audio {
 public:
     static constexpr unsigned BYTES_PER_SAMPLE = 2;
@@ -103,10 +105,15 @@ private:
     std::valarray<std::complex<double>> fftWindow;
 };
 
-// Creates the 32 x 1 float spectrum texture "fft0" (once, when the demo loads).
+// Creates the 32 x 1 float spectrum texture "fft0" (once, when the demo loads; needs the
+// OpenGL context).
 void fftTextureInit();
-// Hands the latest band values to the spectrum texture (once per frame, before presenting).
+// Uploads the latest band values into the spectrum texture (once per frame, before presenting).
 void fftTextureUpdate();
+// The spectrum texture scripts draw as "fft0"; null until fftTextureInit() made it.
+Texture* getFftTexture();
+// Frees the spectrum texture while the OpenGL context still exists (AudioSdl::exit()).
+void fftTextureFree();
 // The spectrum of a device buffer of `length` bytes as `count` band values.
 void testFft(AudioSdl* sdl, unsigned char* buffer, int length, float* values, int count);
 // In-place radix-2 transform; the size must be a power of two.

@@ -2,8 +2,10 @@
 
 #include "Settings.h"
 #include "audio/AudioFileOgg.h"
+#include "graphics/TextureOpenGl.h"
 #include "io/MemoryManager.h"
 #include "main/audio/AudioFixtures.h"
+#include "support/GlTestSupport.h"
 #include "support/TestSupport.h"
 #include "time/Timer.h"
 
@@ -480,6 +482,78 @@ TEST_F(PlayingSongReloadTest, NewMusicResumesAtTheSameTimeAndBrokenMusicKeepsThe
     EXPECT_NE(audio.getDeviceId(), 0u);
     EXPECT_EQ(audio.getSamplePosition(), 44100u);
     EXPECT_TRUE(pcmOf(file) == audiotest::decodeWithSox(edited));
+}
+
+// The spectrum texture belongs to the audio service and needs an OpenGL context.
+class SpectrumTextureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(glWindow.isOpen());
+        ASSERT_TRUE(audio.init());
+    }
+    void TearDown() override {
+        audio.exit();
+        MemoryManager<AudioFile>::getInstance().clear();
+    }
+
+    test::SettingsGuard settings;
+    test::TempDir dir;
+    AudioDriver driver = AudioDriver::disk(dir.file("out.raw"));
+    test::GlWindow glWindow{32, 32};
+    AudioSdl& audio = static_cast<AudioSdl&>(Audio::getInstance());
+};
+
+TEST_F(SpectrumTextureTest, SinePeaksInItsBandOfTheTexture) {
+    Settings::logger.logLevel = 0;
+    Settings::demo.songLoop = true;
+    Settings::demo.fft.enable = true;
+    Settings::demo.fft.divisor = 100.0;
+
+    testing::internal::CaptureStdout();
+    fftTextureInit();
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("FFT texture created"), std::string::npos) << log;
+    auto* texture = dynamic_cast<TextureOpenGl*>(getFftTexture());
+    ASSERT_NE(texture, nullptr);
+    fftTextureInit();
+    EXPECT_EQ(getFftTexture(), texture);
+    EXPECT_EQ(texture->getWidth(), 32);
+    EXPECT_EQ(texture->getHeight(), 1);
+    GLint internalFormat = 0;
+    glBindTexture(GL_TEXTURE_2D, texture->getId());
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internalFormat);
+    EXPECT_EQ(internalFormat, GL_R32F);
+
+    std::string path = dir.file("music.ogg");
+    audiotest::makeSine(path, 1.0, 44100, 2, 5000.0);
+    ASSERT_TRUE(audio.load(path.c_str()));
+    ASSERT_TRUE(audio.play());
+    uint32_t last = 0;
+    bool wrapped = false;
+    for (int i = 0; i < 30000 && !wrapped; i++) {
+        uint32_t now = audio.getSamplePosition();
+        wrapped = now < last;
+        last = now;
+        SDL_Delay(1);
+    }
+    ASSERT_TRUE(wrapped);
+    audio.pause(true);
+    std::array<float, 32> bands = audio.getFftData();
+    fftTextureUpdate();
+
+    std::vector<float> texels(32, -1.0f);
+    glBindTexture(GL_TEXTURE_2D, texture->getId());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_FLOAT, texels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    for (size_t i = 0; i < 32; i++) {
+        EXPECT_EQ(texels[i], bands[i]) << i;
+    }
+    // 5000 Hz: bin 464 of 2048 over 22050 Hz, in band 7, mirrored into band 24.
+    EXPECT_EQ(std::max_element(texels.begin(), texels.begin() + 16) - texels.begin(), 7);
+    EXPECT_EQ(std::max_element(texels.begin() + 16, texels.end()) - texels.begin(), 24);
+
+    audio.exit();
+    EXPECT_EQ(getFftTexture(), nullptr);
 }
 
 TEST(FftTest, MatchesTheDiscreteFourierTransform) {

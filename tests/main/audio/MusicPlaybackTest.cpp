@@ -38,6 +38,7 @@ TEST(MusicPlaybackTest, SongGivesTheDemoItsLengthAndItsClock) {
     EXPECT_NE(log.find("Audio initialized successfully! device:'"), std::string::npos) << log;
     EXPECT_NE(log.find("Playing 'music.ogg'"), std::string::npos) << log;
     EXPECT_NE(log.find("Timer synchronized to audio"), std::string::npos) << log;
+    EXPECT_NE(log.find("FFT texture created"), std::string::npos) << log;
     // The demo ends when the music has played its second, by the music's own clock.
     EXPECT_EQ(demoTimeOf(log, "Demo finished.").substr(0, 5), "00:01") << log;
 }
