@@ -96,9 +96,9 @@ std::string ShaderTest::writeData(const std::string& name, const std::string& co
     return name;
 }
 
-void ShaderTest::clearAndDraw() const {
+void ShaderTest::clearAndDraw(const Color& clearColor) const {
     Graphics& graphics = Graphics::getInstance();
-    graphics.setClearColor(Color(0.0, 0.0, 0.0, 1.0));
+    graphics.setClearColor(clearColor);
     graphics.clear();
     quad->draw();
 }

@@ -2,6 +2,7 @@
 // Helpers for shader and shader program tests: an OpenGL window with a temporary project
 // folder, a quad that covers the viewport, identity matrices and one-colour textures.
 
+#include "graphics/Color.h"
 #include "support/GlTestSupport.h"
 #include "support/ProjectFolder.h"
 #include "support/TestSupport.h"
@@ -59,8 +60,8 @@ protected:
 
     // Writes a file under the project's data folder and returns its name relative to it.
     std::string writeData(const std::string& name, const std::string& content) const;
-    // Clears the viewport to opaque black, then draws the quad.
-    void clearAndDraw() const;
+    // Clears the viewport (opaque black unless told otherwise), then draws the quad.
+    void clearAndDraw(const Color& clearColor = Color(0.0, 0.0, 0.0, 1.0)) const;
 
     SettingsGuard settings;
     ProjectFolder project;
