@@ -12,6 +12,7 @@
 
 #include <epoxy/gl.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,7 @@ public:
     bool removeShaderProgram(ShaderProgram* program) override;
     bool generate() override;
 
-    GLuint getId() const { return id; }
+    GLuint getId() const { return id.load(); }
     // The stage of the file extension, 0 (with a warning) for any other extension.
     GLenum determineShaderType();
     // The stage without logging: 0 when the extension names none.
@@ -54,6 +55,7 @@ public:
     static void resetValidatorCheck();
 
 private:
-    GLuint id = 0;
+    // Atomic: the hot-reload watcher asks isLoaded() while the main thread reloads.
+    std::atomic<GLuint> id{0};
     std::vector<ShaderProgramOpenGl*> shaderPrograms;
 };

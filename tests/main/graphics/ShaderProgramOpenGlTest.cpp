@@ -5,6 +5,7 @@
 #include "graphics/LightManager.h"
 #include "graphics/ShaderOpenGl.h"
 #include "graphics/ShaderProgramOpenGl.h"
+#include "graphics/ShaderVariableOpenGl.h"
 #include "io/MemoryManager.h"
 #include "math/TransformationMatrix.h"
 #include "support/ShaderTestSupport.h"
@@ -71,6 +72,14 @@ GLint uniformInt(GLuint program, const char* name) {
     EXPECT_NE(location, -1) << name;
     glGetUniformiv(program, location, &value);
     return value;
+}
+
+size_t occurrences(const std::string& text, const std::string& word) {
+    size_t found = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        found++;
+    }
+    return found;
 }
 
 std::vector<float> floats(const float* values, size_t count) {
@@ -516,6 +525,71 @@ TEST_F(ShaderProgramOpenGlTest, ContainsUniformListsActiveUniformsOnly) {
     EXPECT_TRUE(used->containsUniform("usedValue"));
     EXPECT_FALSE(used->containsUniform("unusedValue"));
     EXPECT_FALSE(program("empty")->containsUniform("usedValue"));
+}
+
+TEST_F(ShaderProgramOpenGlTest, OversizedUniformNamesAreSkipped) {
+    std::string longName(300, 'a');
+    testing::internal::CaptureStdout();
+    ShaderProgramOpenGl* longNames = linkedProgram(
+        "longNames", "#version 330 core\nuniform float " + longName + ";\nout vec4 fragColor;\nvoid main() { fragColor = vec4(" +
+                         longName + "); }\n");
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Shader program 'longNames' uniform:'" + std::string(255, 'a') + "...' name oversized (256/300)"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(longNames->getUniforms().empty());
+}
+
+TEST_F(ShaderProgramOpenGlTest, ShaderVariablesUploadTheirReferencedValues) {
+    ShaderProgramOpenGl* variables = linkedProgram(
+        "variables", "#version 330 core\nuniform int count;\nuniform ivec2 cells;\nuniform vec3 tint;\nuniform mat4 transform;\n"
+                     "out vec4 fragColor;\n"
+                     "void main() { fragColor = vec4(tint, float(count + cells.x + cells.y)) + transform[3]; }\n");
+    variables->bind();
+    GLint count = 7;
+    GLint cells[2] = {3, 4};
+    GLfloat tint[3] = {0.25f, 0.5f, 0.75f};
+    struct Case {
+        const char* name;
+        VariableType type;
+        const void* data;
+    };
+    for (const Case& variableCase : {Case{"count", VariableType::INT1, &count}, Case{"cells", VariableType::INT2, cells},
+                                     Case{"tint", VariableType::FLOAT3, tint}}) {
+        std::unique_ptr<ShaderVariable> variable(ShaderVariable::newInstance(variables, variableCase.name));
+        variable->setValueReference(variableCase.type, variableCase.data);
+        ASSERT_TRUE(variable->init()) << variableCase.name;
+        EXPECT_TRUE(variable->set()) << variableCase.name;
+    }
+    EXPECT_EQ(uniformInt(variables->getId(), "count"), 7);
+    GLint readCells[2] = {0, 0};
+    glGetUniformiv(variables->getId(), glGetUniformLocation(variables->getId(), "cells"), readCells);
+    EXPECT_EQ(readCells[1], 4);
+    EXPECT_EQ(uniformFloats(variables->getId(), "tint", 3), (std::vector<float>{0.25f, 0.5f, 0.75f}));
+
+    test::IdentityMatrices identity;
+    TransformationMatrix& matrix = TransformationMatrix::getInstance();
+    matrix.setModelMode();
+    matrix.translate(5.0, 6.0, 7.0);
+    std::unique_ptr<ShaderVariable> transform(ShaderVariable::newInstance(variables, "transform"));
+    transform->setValueReference(VariableType::MATRIX_MVP, &matrix);
+    ASSERT_TRUE(transform->init());
+    EXPECT_TRUE(transform->set());
+    EXPECT_EQ(uniformFloats(variables->getId(), "transform", 16), floats(matrix.getMvp(), 16));
+    EXPECT_EQ(uniformFloats(variables->getId(), "transform", 16)[12], 5.0f);
+
+    testing::internal::CaptureStdout();
+    transform->setValueReference(9, &matrix);
+    EXPECT_FALSE(transform->set());
+    std::unique_ptr<ShaderVariable> missing(ShaderVariable::newInstance(variables, "missing"));
+    missing->setValueReference(VariableType::INT1, &count);
+    EXPECT_FALSE(missing->init());
+    EXPECT_FALSE(missing->set());
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Variable type 9 unknown. name:'transform', program:'variables'"), std::string::npos) << log;
+    EXPECT_EQ(occurrences(log, "Could not determine uniform. name:'missing', program:'variables'"), 2u) << log;
+    variables->unbind();
+    EXPECT_FALSE(Graphics::getInstance().handleErrors());
 }
 
 struct ProgressCase {

@@ -1,0 +1,36 @@
+#include "Settings.h"
+#include "support/TestSupport.h"
+#include "time/Fps.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FpsFrameTimeTest, CurrentRenderTimeIsTheTimeBetweenTheLastTwoFrames) {
+    test::SettingsGuard settings;
+    Settings::demo.targetFps = 500.0;
+    uint64_t now = 10000;
+    Fps fps([&now]() { return now; });
+    // Before two frames: the target rate's frame time.
+    EXPECT_DOUBLE_EQ(fps.getCurrentRenderTime(), 0.002);
+    fps.update();
+    EXPECT_DOUBLE_EQ(fps.getCurrentRenderTime(), 0.002);
+    now += 16;
+    fps.update();
+    EXPECT_DOUBLE_EQ(fps.getCurrentRenderTime(), 0.016);
+    now += 40;
+    fps.update();
+    EXPECT_DOUBLE_EQ(fps.getCurrentRenderTime(), 0.040);
+    // Not the frame rate, which only changes once a second has passed.
+    EXPECT_DOUBLE_EQ(fps.getFps(), 500.0);
+    now += 1000;
+    fps.update();
+    EXPECT_DOUBLE_EQ(fps.getCurrentRenderTime(), 1.0);
+    EXPECT_DOUBLE_EQ(fps.getFps(), 4.0 / 1.056);
+
+    Settings::demo.targetFps = 0.0;
+    Fps unpaced([&now]() { return now; });
+    EXPECT_DOUBLE_EQ(unpaced.getCurrentRenderTime(), 0.0);
+}
+
+}  // namespace
