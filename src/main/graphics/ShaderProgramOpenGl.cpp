@@ -3,6 +3,7 @@
 #include "EnginePlayer.h"
 #include "Logger.h"
 #include "Settings.h"
+#include "audio/Audio.h"
 #include "graphics/Camera.h"
 #include "graphics/Graphics.h"
 #include "graphics/LightManager.h"
@@ -650,14 +651,8 @@ void ShaderProgramOpenGl::determineUniform(const std::string& uniformName, Unifo
             Timer* timer = player.getTimer();
             setUniformFunction1f(uniformName, [timer]() { return static_cast<float>(timer->getTimeInSeconds()); });
         } else if (uniformName == "iSampleRate") {
-            // Seam: the audio output installs its sample rate reader.
-            std::function<float()> sampleRate = getUniformSources().sampleRate;
-            if (sampleRate) {
-                setUniformFunction1f(uniformName, sampleRate);
-            } else {
-                LOG_TRACE("Shader program '%s' uniform:'%s' has no audio output to read, not determined",
-                          getName().c_str(), uniformName.c_str());
-            }
+            Audio* audio = &Audio::getInstance();
+            setUniformFunction1f(uniformName, [audio]() { return static_cast<float>(audio->getSampleRate()); });
         } else if (uniformName == "iTimeDelta") {
             Fps* fps = player.getFps();
             setUniformFunction1f(uniformName, [fps]() { return static_cast<float>(fps->getCurrentRenderTime()); });

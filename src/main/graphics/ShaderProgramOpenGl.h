@@ -30,13 +30,11 @@ UniformType getUniformType(GLenum type);
 // Which colour of the current material a uniform asks for.
 enum class MaterialColor { DIFFUSE, AMBIENT, SPECULAR };
 
-// Readers of values owned by subsystems built on top of the rendering core (audio, sync,
-// materials, shadows). Each subsystem installs its readers when it comes up. A uniform whose
+// Readers of values owned by subsystems built on top of the rendering core (sync, materials,
+// shadows). Each subsystem installs its readers when it comes up. A uniform whose
 // reader is unset when the program links stays unbound; material colours then read opaque
 // white, as when no material is current.
 struct UniformSources {
-    // The audio output's sample rate ("iSampleRate").
-    std::function<float()> sampleRate;
     // Sync tracks by name: any other float uniform follows the track of its name.
     std::function<bool(const std::string& track)> hasSyncTrack;
     std::function<float(const std::string& track)> syncTrackValue;

@@ -1,5 +1,6 @@
 #include "EnginePlayer.h"
 #include "Settings.h"
+#include "audio/Audio.h"
 #include "graphics/Camera.h"
 #include "graphics/Graphics.h"
 #include "graphics/LightManager.h"
@@ -39,7 +40,7 @@ const char* const AUTO_BOUND_SHADER =
     "struct Camera { vec3 position; vec3 lookAt; };\n"
     "uniform mat4 mvp; uniform mat4 projection; uniform mat4 model; uniform mat4 view; uniform mat3 normalMatrix;\n"
     "uniform vec4 color; uniform vec4 iDate; uniform vec3 iResolution;\n"
-    "uniform float time; uniform float iTime; uniform float iTimeDelta; uniform float iFrameRate;\n"
+    "uniform float time; uniform float iTime; uniform float iTimeDelta; uniform float iFrameRate; uniform float iSampleRate;\n"
     "uniform int iFrame; uniform int activeLightCount;\n"
     "uniform sampler2D texture1; uniform sampler2D iChannel3; uniform sampler2DShadow shadow10;\n"
     "uniform Light light[2]; uniform Material material; uniform Camera camera;\n"
@@ -48,7 +49,7 @@ const char* const AUTO_BOUND_SHADER =
     "out vec4 fragColor;\n"
     "void main() {\n"
     "    vec4 sum = mvp[0] + projection[0] + model[1] + view[2] + vec4(normalMatrix[0], 0.0) + color + iDate\n"
-    "        + vec4(iResolution, 0.0) + vec4(time + iTime + iTimeDelta + iFrameRate + float(iFrame + activeLightCount))\n"
+    "        + vec4(iResolution, 0.0) + vec4(time + iTime + iTimeDelta + iFrameRate + iSampleRate + float(iFrame + activeLightCount))\n"
     "        + texture(texture1, texCoord) + texture(iChannel3, texCoord) + vec4(texture(shadow10, vec3(texCoord, 0.5)))\n"
     "        + vec4(float(light[0].type + light[1].type)) + vec4(light[0].position + light[1].direction, 0.0)\n"
     "        + light[0].diffuse + light[1].ambient + light[1].specular\n"
@@ -190,7 +191,7 @@ TEST_F(ShaderProgramOpenGlTest, UniformValuesReadBackAsAutoBindingSetThem) {
         EXPECT_EQ(table.count(leftAlone), 0u) << leftAlone;
     }
     for (const std::string& name : std::set<std::string>{"mvp", "projection", "model", "view", "normalMatrix", "color", "iDate",
-                                   "iResolution", "time", "iTime", "iTimeDelta", "iFrameRate", "iFrame",
+                                   "iResolution", "time", "iTime", "iTimeDelta", "iFrameRate", "iSampleRate", "iFrame",
                                    "activeLightCount", "texture1", "iChannel3", "shadow10", "light[0].type",
                                    "light[0].position", "light[0].diffuse", "light[1].type", "light[1].direction",
                                    "light[1].ambient", "light[1].specular", "material.diffuse", "material.ambient",
@@ -232,6 +233,7 @@ TEST_F(ShaderProgramOpenGlTest, UniformValuesReadBackAsAutoBindingSetThem) {
     EXPECT_EQ(uniformFloats(id, "iTimeDelta", 1)[0], static_cast<float>(fps->getCurrentRenderTime()));
     EXPECT_EQ(uniformFloats(id, "iFrameRate", 1)[0], static_cast<float>(fps->getFps()));
     EXPECT_EQ(uniformInt(id, "iFrame"), static_cast<GLint>(fps->getTotalFrameCount()));
+    EXPECT_EQ(uniformFloats(id, "iSampleRate", 1)[0], static_cast<float>(Audio::getInstance().getSampleRate()));
     EXPECT_EQ(uniformInt(id, "activeLightCount"), 2);
 
     EXPECT_EQ(uniformInt(id, "texture1"), 1);
