@@ -154,7 +154,8 @@ int main(int argc, char** argv) {
         // The first callback hands a whole buffer at once; steadiness is judged after it.
         if (i > 0 && consumedBuffers >= 2) {
             double step = s.clock - samples[i - 1].clock;
-            if (step < 0) {
+            // Below a nanosecond is rounding between the two terms, not a step.
+            if (step < -1e-9) {
                 backSteps++;
                 largestBackStep = std::max(largestBackStep, -step);
             }
