@@ -72,6 +72,7 @@ Demo.prototype.init = function() {
         }
     }
 };
+Demo.prototype.postInit = function() {};
 Demo.prototype.run = function() { testDrawImages(); };
 )";
 

@@ -12,20 +12,15 @@ namespace test {
 
 namespace {
 
-// Effect comes from the script framework; without it, a stand-in that runs the demo's own
-// init() and run() keeps Demo.js files of the bed working.
-const char* const DEMO_PRELUDE =
-    "if (typeof Effect === 'undefined') { var Effect = {"
-    " init: function(name) { this.demo = new (eval(name))(); if (this.demo.init) { this.demo.init(); } },"
-    " run: function(name) { if (this.demo && this.demo.run) { this.demo.run(); } },"
-    " deinit: function(name) { if (this.demo && this.demo.deinit) { this.demo.deinit(); } this.demo = null; } }; }\n";
+// Without a Demo.js of the test's own: a demo that declares nothing and draws nothing.
+const char* const EMPTY_DEMO = "Demo.prototype.postInit = function() {};\nDemo.prototype.run = function() {};\n";
 
 }  // namespace
 
 PlayerRun::PlayerRun() {
     previousProjectPath = File::getProjectPath();
     dir.write("data/script.json", R"({"length": 0})");
-    dir.write("data/Demo.js", DEMO_PRELUDE);
+    dir.write("data/Demo.js", EMPTY_DEMO);
 }
 
 PlayerRun::~PlayerRun() {
@@ -39,7 +34,7 @@ PlayerRun::~PlayerRun() {
 }
 
 void PlayerRun::write(const std::string& name, const std::string& content) const {
-    dir.write("data/" + name, name == "Demo.js" ? DEMO_PRELUDE + content : content);
+    dir.write("data/" + name, content);
 }
 
 void PlayerRun::addNative(const char* name, duk_c_function function, duk_idx_t argumentCount) {

@@ -10,9 +10,10 @@
 //     run.renderAt(2.5);
 //     EXPECT_TRUE(test::matchesGolden(run.canvas(), "my-feature"));
 //
-// The frame is what the demo's own drawing produces (Demo.js through the script framework);
-// renderAt() also takes a native draw function that replaces it for one frame, for features
-// scripts cannot reach yet. Settings are put back and the player is shut down at the end.
+// The frame is what the demo's own drawing produces (Demo.js through the built-in script
+// framework, Effect.run("Demo")); renderAt() also takes a native draw function that replaces it
+// for one frame, for features scripts cannot reach yet. Settings are put back and the player is
+// shut down at the end.
 
 #include "support/GoldenImage.h"
 #include "support/TestSupport.h"
@@ -34,7 +35,8 @@ public:
     PlayerRun(const PlayerRun&) = delete;
     PlayerRun& operator=(const PlayerRun&) = delete;
 
-    // Writes a file under the data folder. Without a Demo.js of its own the demo draws nothing.
+    // Writes a file under the data folder. Without a Demo.js of the test's own, the demo
+    // declares and draws nothing.
     void write(const std::string& name, const std::string& content) const;
     const std::string& root() const { return dir.path(); }
 
