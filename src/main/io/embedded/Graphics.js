@@ -1,8 +1,9 @@
 /*
  * Graphics.js - the graphics singletons and the bookkeeping of the native bind stacks.
  *
- * `Graphics`, `GL`, `Timer` and `TransformationMatrix` are singletons: every `new` returns the
- * first instance ever created. The global `gl` is the `GL` instance.
+ * `Graphics`, `GL`, `Timer` and `TransformationMatrix` are singletons: every `new` (and every
+ * call without `new`) returns the first instance ever created. The global `gl` is the `GL`
+ * instance.
  *
  * `BindStack` records what scripts push onto the engine's process-wide stacks (matrix stack,
  * graphics state stack, frame buffer, FBO texture and shader program bind stacks). The player
@@ -15,6 +16,9 @@ var GL_SRC_ALPHA = -1;
 var GL_ONE = -1;
 
 var GL = function () {
+    if (!(this instanceof GL)) {
+        return new GL();
+    }
     if (GL.prototype._singletonInstance) {
         return GL.prototype._singletonInstance;
     }
@@ -32,6 +36,9 @@ GL.prototype.clear = function (mask) {
 var gl = new GL();
 
 var Timer = function () {
+    if (!(this instanceof Timer)) {
+        return new Timer();
+    }
     if (Timer.prototype._singletonInstance) {
         return Timer.prototype._singletonInstance;
     }
@@ -44,6 +51,9 @@ Timer.prototype.getTimeInSeconds = function () {
 };
 
 var TransformationMatrix = function () {
+    if (!(this instanceof TransformationMatrix)) {
+        return new TransformationMatrix();
+    }
     if (TransformationMatrix.prototype._singletonInstance) {
         return TransformationMatrix.prototype._singletonInstance;
     }
@@ -59,6 +69,9 @@ TransformationMatrix.prototype.pop = function () {
 };
 
 var Graphics = function () {
+    if (!(this instanceof Graphics)) {
+        return new Graphics();
+    }
     if (Graphics.prototype._singletonInstance) {
         return Graphics.prototype._singletonInstance;
     }

@@ -7,7 +7,12 @@
 var lights = [];
 
 var Light = function (index) {
-    if (typeof index !== "number" || !(index >= 0 && index <= 4)) {
+    // Called without `new`, `this` would be the global object and become a light.
+    if (!(this instanceof Light)) {
+        return new Light(index);
+    }
+    // A fraction would make a second object for the slot the engine rounds it to.
+    if (typeof index !== "number" || !(index >= 0 && index <= 4) || Math.floor(index) !== index) {
         loggerError("Light index is incorrect. index:" + index);
         // This object has no index; its methods do nothing rather than drive light 0.
         return;
