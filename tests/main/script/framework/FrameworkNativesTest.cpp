@@ -4,6 +4,7 @@
 
 #include "EnginePlayer.h"
 #include "Settings.h"
+#include "graphics/Camera.h"
 #include "graphics/Graphics.h"
 #include "graphics/Light.h"
 #include "graphics/LightManager.h"
@@ -14,6 +15,7 @@
 #include "support/PlayerRun.h"
 #include "support/PngFiles.h"
 #include "support/TestSupport.h"
+#include "ui/Input.h"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
@@ -313,7 +315,37 @@ TEST_F(FrameworkNativesTest, MeshFailureIsAnErrorTheScriptSeesAndThePlayerGoesOn
     EXPECT_EQ(number("frames"), 1);
 }
 
-// Part's example values through the engine's interpolation, random numbers and timer.
+TEST_F(FrameworkNativesTest, CameraActsOnTheActiveCamera) {
+    Camera* camera = run.player().getActiveCamera();
+    Camera saved = *camera;
+    eval("var camera = new Camera(); camera.setPosition(1, 2, 3); camera.setLookAt(4, 5, 6); camera.setUpVector(0, 0, 1);"
+         "camera.setPerspective(60, 2.5, 0.5, 500);");
+    EXPECT_EQ(camera->getPosition().y, 2.0);
+    EXPECT_EQ(camera->getLookAt().z, 6.0);
+    EXPECT_EQ(camera->getUp().z, 1.0);
+    EXPECT_EQ(camera->getAspectRatio(), 2.5);
+    EXPECT_EQ(camera->getClipPlaneNear(), 0.5);
+    EXPECT_EQ(camera->getClipPlaneFar(), 500.0);
+    EXPECT_NE(camera->getHorizontalFov(), saved.getHorizontalFov());
+    std::string log = logOf("camera.setPositionObject(); camera.setTargetObject();");
+    EXPECT_NE(log.find("DEBUG:\nsetPositionObject not implemented\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("DEBUG:\nsetTargetObject not implemented\n"), std::string::npos) << log;
+    *camera = saved;
+}
+
+TEST_F(FrameworkNativesTest, InputReachesTheUserExitFlag) {
+    Input* input = run.player().getInput();
+    EXPECT_FALSE(truth("new Input().isUserExit()"));
+    eval("new Input().setUserExit(true);");
+    EXPECT_TRUE(input->isUserExit());
+    EXPECT_TRUE(truth("new Input().isUserExit() === true"));
+    // Anything but a boolean is refused with an error the script sees; the flag stays.
+    EXPECT_NE(thrown("new Input().setUserExit('false')").find("TypeError"), std::string::npos);
+    EXPECT_TRUE(input->isUserExit());
+    eval("new Input().setUserExit(false);");
+    EXPECT_FALSE(input->isUserExit());
+}
+
 TEST_F(FrameworkNativesTest, EvaluationUsesTheEngineInterpolationRandomAndTimer) {
     eval("var player = new Player();"
          "var animation = {start: 0, duration: 10, position: [{x: 0}, {start: 1, duration: 2, x: 10}],"
