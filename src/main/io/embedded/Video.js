@@ -33,9 +33,9 @@ Video.prototype.setSpeed = function (speed) {
     videoSetSpeed(this.ptr, speed);
 };
 
-// Only the number 1 loops (the native reads an unsigned flag).
+// true or 1 loops. The native reads an unsigned flag, to which a boolean would arrive as 0.
 Video.prototype.setLoop = function (loop) {
-    videoSetLoop(this.ptr, loop);
+    videoSetLoop(this.ptr, loop === true ? 1 : loop);
 };
 
 Video.prototype.play = function () {

@@ -3,6 +3,7 @@
 // test reads back what the call did to the engine (light state, pixels, uniforms, caches).
 
 #include "EnginePlayer.h"
+#include "Logger.h"
 #include "Settings.h"
 #include "graphics/Camera.h"
 #include "graphics/Graphics.h"
@@ -34,6 +35,8 @@ protected:
     void SetUp() override {
         run.write("Demo.js", DEMO);
         run.write("white.png", test::makeSolidPng(4, 4, 255, 255, 255));
+        lighting = LightManager::getInstance().getLighting();
+        LightManager::getInstance().setLighting(true);
         lightCount = LightManager::getInstance().getActiveLightCount();
         for (unsigned i = 0; i < 5; i++) {
             savedLights.push_back(*LightManager::getInstance().getLight(i));
@@ -46,6 +49,7 @@ protected:
             LightManager::getInstance().setLight(i, savedLights[i]);
         }
         LightManager::getInstance().setActiveLightCount(lightCount);
+        LightManager::getInstance().setLighting(lighting);
     }
 
     // Runs code as global eval code in the player's heap; the result as String(result). A thrown
@@ -67,10 +71,18 @@ protected:
     std::string thrown(const std::string& code) {
         return eval("(function() { try { " + code + "; return ''; } catch (e) { return String(e); } })()");
     }
+    // Prepares animation definitions as a demo's loader does; `layer` holds them in order.
+    void load(const std::string& definitions) {
+        eval("var loader = new Loader(); loader.addAnimation(" + definitions +
+             "); loader.processAnimation(); var player = new Player();"
+             "var layer = loader.scenes.Default.animationLayers['000001'];");
+    }
     // Runs code with the log captured (every level) and returns the log.
     std::string logOf(const std::string& code) {
         int level = Settings::logger.logLevel;
         Settings::logger.logLevel = 0;
+        // Repeats of the previous message would be dropped otherwise.
+        resetLoggerDuplicateState();
         testing::internal::CaptureStdout();
         eval(code);
         std::string log = testing::internal::GetCapturedStdout();
@@ -79,6 +91,7 @@ protected:
     }
 
     test::PlayerRun run;
+    bool lighting = true;
     unsigned lightCount = 0;
     std::vector<Light> savedLights;
 };
@@ -100,11 +113,14 @@ TEST_F(FrameworkNativesTest, SingletonsAreOneObjectAndReachTheEngine) {
     }
     EXPECT_TRUE(truth("gl === new GL()"));
 
-    Graphics& graphics = Graphics::getInstance();
-    eval("new Graphics().setColor(0.25, 0.5, 0.75, 1.0); new Graphics().pushState(); new Graphics().setColor(1, 0, 0, 0.5);");
-    expectColor(graphics.getColor(), 1, 0, 0, 0.5, "inside the pushed state");
+    eval("new Graphics().setColor(0.25, 0.5, 0.75, 1.0);");
+    expectColor(Graphics::getInstance().getColor(), 0.25, 0.5, 0.75, 1.0, "colour");
+    // The saved state holds the OpenGL switches and bindings.
+    glDisable(GL_BLEND);
+    eval("new Graphics().pushState(); glEnable(GL_BLEND);");
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
     eval("new Graphics().popState();");
-    expectColor(graphics.getColor(), 0.25, 0.5, 0.75, 1.0, "after the pop");
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
 
     // An error left by OpenGL is reported once.
     glEnable(0xFFFF);
@@ -165,7 +181,8 @@ TEST_F(FrameworkNativesTest, LightOutsideTheFiveSlotsIsRefusedAndDrivesNoLight) 
 }
 
 TEST_F(FrameworkNativesTest, ImageColourIsDrawnInUnitRange) {
-    EXPECT_TRUE(truth("var image = new Image(); image.load('white.png')"));
+    eval("var image = new Image(); var loaded = image.load('white.png');");
+    EXPECT_TRUE(truth("loaded"));
     EXPECT_TRUE(truth("image.ptr && image.filename === 'white.png' && image.id > 0"));
     // A 4 x 4 picture made 400 canvas units wide at the centre of the 1920 x 1080 canvas.
     eval("testFrame = function() { image.setPerspective2d(true); image.setScale(100, 100, 1);"
@@ -256,6 +273,30 @@ TEST_F(FrameworkShaderTest, UniformsWithOneToFourValuesAreSetAndFiveSetNothing) 
     EXPECT_NE(static_cast<GLuint>(current), program);
 }
 
+TEST_F(FrameworkShaderTest, ProgramThatDoesNotLinkIsReportedAndRebuiltByTheNextLoad) {
+    run.write("broken.fs", "#version 330 core\nvoid main() { this is not glsl }\n");
+    std::string log = logOf("var animation = {shader: {name: ['uniforms.vs', 'broken.fs', 'missing.fs'], programName: 'broken',"
+                            "  variable: [{name: 'amount', value: [1]}]}};"
+                            "animation.shader.ref = Shader.load(animation.shader);"
+                            "var error = ''; try { Shader.enableShader(animation); Shader.disableShader(animation); }"
+                            "catch (e) { error = String(e); }"
+                            "var graphicsError = graphicsHandleErrors();");
+    // No exception: the OpenGL errors of using it are what the player notes as the definition's error.
+    EXPECT_EQ(eval("error"), "");
+    EXPECT_EQ(number("graphicsError"), 1);
+    EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
+    ShaderProgram* broken = MemoryManager<ShaderProgram>::getInstance().getResource("broken", false);
+    ASSERT_NE(broken, nullptr);
+    EXPECT_FALSE(broken->isLinked());
+    EXPECT_TRUE(truth("getShaderProgramFromMemory('broken').ptr === undefined"));
+
+    // Mended on disk, the next animation naming the program builds it again.
+    run.write("broken.fs", UNIFORM_FS);
+    eval("var again = Shader.load({name: ['uniforms.vs', 'broken.fs'], programName: 'broken'});");
+    EXPECT_TRUE(truth("again.ptr === animation.shader.ref.ptr"));
+    EXPECT_TRUE(broken->isLinked());
+}
+
 TEST_F(FrameworkShaderTest, AnimationsNamingOneProgramShareIt) {
     eval("var first = Shader.load({name: ['uniforms.vs', 'uniforms.fs'], programName: 'shared'});"
          "var second = Shader.load({name: ['uniforms.vs', 'uniforms.fs'], programName: 'shared'});"
@@ -263,7 +304,7 @@ TEST_F(FrameworkShaderTest, AnimationsNamingOneProgramShareIt) {
     EXPECT_TRUE(truth("first.ptr && first.ptr === second.ptr"));
     EXPECT_TRUE(truth("other.ptr && other.ptr !== first.ptr"));
     EXPECT_TRUE(truth("getShaderProgramFromMemory('shared').ptr === first.ptr"));
-    ShaderProgram* shared = MemoryManager<ShaderProgram>::getInstance().getResource("shared", false);
+    auto* shared = dynamic_cast<ShaderProgramOpenGl*>(MemoryManager<ShaderProgram>::getInstance().getResource("shared", false));
     ASSERT_NE(shared, nullptr);
     EXPECT_TRUE(shared->isLinked());
     // Built once: the second load found the linked program and added no shaders to it.
@@ -285,9 +326,13 @@ TEST_F(FrameworkNativesTest, FboInitOnAFailedFrameBufferReportsAnErrorAndTheScri
     ASSERT_NE(run.player().getGraphics(), nullptr);
 
     // A frame buffer that works: its colour image shows what was drawn into it.
-    EXPECT_TRUE(truth("var fbo = new Fbo(); fbo.init('working')"));
+    eval("var fbo = new Fbo(); var made = fbo.init('working');");
+    EXPECT_TRUE(truth("made"));
     EXPECT_TRUE(truth("fbo.color instanceof Image && fbo.color.ptr && fbo.color.filename === 'working'"));
     EXPECT_EQ(number("fboGetWidth(fbo.ptr)"), Settings::window.canvasWidth);
+    // A deep copy keeps the handle JSON drops, and the copy's handle still reaches the frame buffer.
+    EXPECT_EQ(number("fboGetHeight(Utils.deepCopyJson(fbo).ptr)"), Settings::window.canvasHeight);
+    EXPECT_TRUE(truth("JSON.parse(JSON.stringify(fbo)).ptr === undefined"));
 }
 
 TEST_F(FrameworkNativesTest, MeshFailureIsAnErrorTheScriptSeesAndThePlayerGoesOn) {
@@ -313,6 +358,31 @@ TEST_F(FrameworkNativesTest, MeshFailureIsAnErrorTheScriptSeesAndThePlayerGoesOn
     EXPECT_NE(log.find("ERROR:\neval failed for 'Effect.run(\"Demo\")': Error: Could not initialize Mesh"), std::string::npos) << log;
     EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
     EXPECT_EQ(number("frames"), 1);
+}
+
+// Wrappers whose native object is missing (a file that did not load, a deleted mesh, a refused
+// light) pass the null handle, which every native ignores: no exception, no error.
+TEST_F(FrameworkNativesTest, EveryMethodOfAWrapperWithoutNativeObjectIsQuiet) {
+    std::string log = logOf(
+        "var failures = []; var calls = 0;"
+        "var image = new Image(); image.load('missing.png');"
+        "var video = new Video(); video.load('missing.ogv');"
+        "var model = new Model(); model.load('missing.obj');"
+        "var mesh = new Mesh(); mesh['delete']();"
+        "var objects = {image: image, video: video, model: model, mesh: mesh, light: new Light(7)};");
+    log += logOf(
+        "for (var kind in objects) {"
+        "  var object = objects[kind];"
+        "  for (var name in object) {"
+        "    if (typeof object[name] !== 'function' || name === 'load' || name === 'isValid') { continue; }"
+        "    calls++;"
+        "    try { object[name](1, 2, 3, 4, 5, 6, 7); } catch (e) { failures.push(kind + '.' + name + ': ' + e); }"
+        "  }"
+        "}");
+    EXPECT_EQ(eval("failures.join('\\n')"), "");
+    EXPECT_GE(number("calls"), 45);
+    EXPECT_EQ(log.find("Invalid handle"), std::string::npos) << log;
+    EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
 }
 
 TEST_F(FrameworkNativesTest, CameraActsOnTheActiveCamera) {
@@ -347,11 +417,9 @@ TEST_F(FrameworkNativesTest, InputReachesTheUserExitFlag) {
 }
 
 TEST_F(FrameworkNativesTest, EvaluationUsesTheEngineInterpolationRandomAndTimer) {
-    eval("var player = new Player();"
-         "var animation = {start: 0, duration: 10, position: [{x: 0}, {start: 1, duration: 2, x: 10}],"
-         "  angle: [{degreesZ: 0}, {duration: 0, degreesZ: 90}]};"
-         "Utils.preprocessTimeAnimation(0, 10, 10, animation.position);"
-         "Utils.preprocessTimeAnimation(0, 10, 10, animation.angle);");
+    load("[{start: 0, duration: 10, image: 'white.png', position: [{x: 0}, {start: 1, duration: 2, x: 10}],"
+         "  angle: [{degreesZ: 0}, {duration: 0, degreesZ: 90}]}]");
+    eval("var animation = layer[0];");
     struct Case {
         double time, x;
     };
@@ -383,17 +451,12 @@ TEST_F(FrameworkNativesTest, EvaluationUsesTheEngineInterpolationRandomAndTimer)
 
 TEST_F(FrameworkNativesTest, SyncPatternsAndRocketTracksDriveTheSyncedKinds) {
     eval("Sync.addSync([{name: 'pattern', start: 0, duration: 2, pattern: [{start: 0, duration: 1}]},"
-         "  {name: 'fade', type: 'rocket'}]);"
-         "var player = new Player();"
-         "function synced(name, flags) {"
-         "  var animation = {start: 0, duration: 10, end: 10, sync: flags,"
-         "    position: [{x: 0}, {duration: 10, x: 100}], color: [{a: 0}, {duration: 10, a: 255}]};"
-         "  animation.sync.name = name;"
-         "  Utils.preprocessTimeAnimation(0, 10, 10, animation.position);"
-         "  Utils.preprocessTimeAnimation(0, 10, 10, animation.color);"
-         "  return animation; }"
-         "var patterned = synced('pattern', {position: true, color: false});"
-         "var rocket = synced('fade', {position: true, color: true});");
+         "  {name: 'fade', type: 'rocket'}]);");
+    load("[{start: 0, duration: 10, image: 'white.png', sync: {name: 'pattern', color: false},"
+         "   position: [{x: 0}, {duration: 10, x: 100}], color: [{a: 0}, {duration: 10, a: 255}]},"
+         "  {start: 0, duration: 10, image: 'white.png', sync: {name: 'fade'},"
+         "   position: [{x: 4}, {duration: 10, x: 100}], color: [{a: 0}, {duration: 10, a: 255}]}]");
+    eval("var patterned = layer[0]; var rocket = layer[1];");
     // At 0.5 s the pattern point is half done: the position is the animation's midpoint while the
     // colour follows the scene time.
     eval("Sync.calculateAnimationSync(0.5, patterned);");
@@ -410,7 +473,7 @@ TEST_F(FrameworkNativesTest, SyncPatternsAndRocketTracksDriveTheSyncedKinds) {
     // A rocket track whose value is 0 shows the first primitive's values of the synced kinds.
     eval("Sync.calculateAnimationSync(5, rocket);");
     EXPECT_EQ(number("rocket.sync.progress"), 0);
-    EXPECT_EQ(number("player.calculatePositionAnimation(5, rocket).x"), 0);
+    EXPECT_EQ(number("player.calculatePositionAnimation(5, rocket).x"), 4);
     EXPECT_EQ(number("player.calculateColorAnimation(5, rocket).a"), 0);
     std::string log = logOf("var rocketValue = Sync.getSyncValue('fade'); var patternValue = Sync.getSyncValue('pattern');");
     EXPECT_EQ(number("rocketValue"), 0);

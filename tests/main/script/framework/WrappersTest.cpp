@@ -129,6 +129,11 @@ TEST_F(WrappersTest, TextVideoCameraInputAndSocketForwardToTheirNatives) {
                                    "inputIsUserExit()", "socketNew()", "socketSetType(#2,1)", "socketDelete(#2)",
                                    "socketSetPort(undefined,1)"}));
     EXPECT_NE(heap.thrown("new Input().setUserExit('yes')"), "");
+
+    // A demo's `loop: true` loops: the native's unsigned flag would read a boolean as 0.
+    heap.clearCalls();
+    heap.eval("video.setLoop(true); video.setLoop(false); video.setLoop(0);");
+    EXPECT_EQ(heap.calls({"videoSetLoop"}), (Calls{"videoSetLoop(#1,1)", "videoSetLoop(#1,false)", "videoSetLoop(#1,0)"}));
 }
 
 class ShaderTest : public ::testing::Test {
