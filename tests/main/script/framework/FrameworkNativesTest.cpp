@@ -36,12 +36,14 @@ protected:
         run.write("Demo.js", DEMO);
         run.write("white.png", test::makeSolidPng(4, 4, 255, 255, 255));
         lighting = LightManager::getInstance().getLighting();
-        LightManager::getInstance().setLighting(true);
         lightCount = LightManager::getInstance().getActiveLightCount();
         for (unsigned i = 0; i < 5; i++) {
             savedLights.push_back(*LightManager::getInstance().getLight(i));
         }
         ASSERT_TRUE(run.start(160, 90));
+        // The demo's frames draw in 2D, which switches lighting off; the light counts checked
+        // here are those of a lit scene.
+        LightManager::getInstance().setLighting(true);
     }
     void TearDown() override {
         // The light table is process-wide; other tests expect it as it was.
