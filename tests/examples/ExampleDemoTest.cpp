@@ -1,0 +1,67 @@
+// The bundled example demo (examples/demo) played for real: frames at chosen times match their
+// references, every moment of it draws without an error, and the engine executable plays its
+// end and exits cleanly.
+
+#include "support/GoldenImage.h"
+#include "support/PlayerRun.h"
+#include "support/ScriptTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+const std::string EXAMPLE_DATA = std::string(ENGINE_SOURCE_DIR) + "/examples/demo/data";
+
+// Copies the example's data folder into the run's own.
+void copyExample(const test::PlayerRun& run) {
+    namespace fs = std::filesystem;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(EXAMPLE_DATA)) {
+        if (entry.is_regular_file()) {
+            run.write(fs::relative(entry.path(), EXAMPLE_DATA).string(), test::readFile(entry.path().string()));
+        }
+    }
+}
+
+TEST(ExampleDemoTest, FramesAtThreeTimesMatchTheirReferences) {
+    test::PlayerRun run;
+    copyExample(run);
+    std::string log = test::captureOutput([&run]() { ASSERT_TRUE(run.start(384, 216)); });
+    EXPECT_TRUE(test::logHeaders(log, "ERROR").empty()) << log;
+
+    // The intro with the logo settling, the intro's end fading out, and the plasma scene.
+    for (double seconds : {4.0, 11.5, 18.0}) {
+        run.renderAt(seconds);
+        EXPECT_TRUE(test::matchesGolden(run.canvas(), "example-demo-" + std::to_string(static_cast<int>(seconds * 10)) + "ds"))
+            << "at " << seconds << " s";
+    }
+}
+
+TEST(ExampleDemoTest, EveryQuarterSecondDrawsWithoutErrors) {
+    test::PlayerRun run;
+    copyExample(run);
+    ASSERT_TRUE(run.start(192, 108));
+    std::string log = test::captureOutput([&run]() {
+        for (int quarter = 0; quarter < 24 * 4; quarter++) {
+            run.renderAt(quarter * 0.25);
+        }
+    });
+    EXPECT_TRUE(test::logHeaders(log, "ERROR").empty()) << log;
+    EXPECT_TRUE(test::logHeaders(log, "WARNING").empty()) << log;
+}
+
+TEST(ExampleDemoTest, EnginePlaysTheEndAndExitsCleanly) {
+    test::TempDir dir;
+    test::ProcessResult result = test::runEngine({"--project-path=" + EXAMPLE_DATA, "--show-menu=false", "--fullscreen=false",
+                                                  "--resolution=384x216", "--start-position=21", "--log-level=1"},
+                                                 dir.path(), {}, 120);
+    std::string log = test::readFile(dir.file("stdout.log"));
+    EXPECT_EQ(result.exitCode, 0) << result.output << log;
+    EXPECT_TRUE(test::logHeaders(log, "ERROR").empty()) << log;
+    EXPECT_NE(log.find("Demo finished."), std::string::npos) << log;
+}
+
+}  // namespace
