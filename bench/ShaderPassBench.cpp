@@ -8,7 +8,9 @@
 // frame buffers of the canvas size, the same shader source behind the same Shadertoy header,
 // a full-screen quad per pass, and the last one drawn onto the canvas.
 //
-// Usage: shader_pass_bench [frames]   (default 60; headless without a display)
+// Usage: shader_pass_bench [frames] [linear]   (default 60 frames; headless without a display)
+// With "linear" the demo asks for frame buffer textures without mipmaps (script.json
+// "graphics": {"defaultFboTextureFilter": 1}).
 
 #include "BenchPlayer.h"
 
@@ -114,7 +116,12 @@ struct Target {
     GLuint depth = 0;
 };
 
+// With `engineLike`, the bare passes also do what the engine's frame buffers do besides the
+// drawing, to show where the difference goes: depth textures instead of render buffers,
+// mipmaps of both textures after every pass, and a clear of the canvas each time a pass
+// returns to it.
 struct BarePasses {
+    bool engineLike = false;
     GLuint plasma = 0;
     GLuint blit = 0;
     GLuint vao = 0;
@@ -141,18 +148,28 @@ struct BarePasses {
 
         std::vector<unsigned char> whitePixels(static_cast<size_t>(WIDTH) * HEIGHT * 4, 255);
         white = texture(GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, whitePixels.data());
+        if (engineLike) {
+            glBindTexture(GL_TEXTURE_2D, white);
+            glGenerateMipmap(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, 0);
+        }
 
         GLint previous = 0;
         glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
         for (Target& target : targets) {
             target.color = texture(GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-            glGenRenderbuffers(1, &target.depth);
-            glBindRenderbuffer(GL_RENDERBUFFER, target.depth);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT, WIDTH, HEIGHT);
             glGenFramebuffers(1, &target.framebuffer);
             glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
             glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.color, 0);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target.depth);
+            if (engineLike) {
+                target.depth = texture(GL_DEPTH_COMPONENT, GL_DEPTH_COMPONENT, GL_UNSIGNED_BYTE, nullptr);
+                glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, target.depth, 0);
+            } else {
+                glGenRenderbuffers(1, &target.depth);
+                glBindRenderbuffer(GL_RENDERBUFFER, target.depth);
+                glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT, WIDTH, HEIGHT);
+                glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target.depth);
+            }
             if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
                 std::fprintf(stderr, "Bare frame buffer incomplete\n");
                 std::exit(1);
@@ -161,12 +178,12 @@ struct BarePasses {
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     }
 
-    static GLuint texture(GLint internalFormat, GLenum format, GLenum type, const void* pixels) {
+    GLuint texture(GLint internalFormat, GLenum format, GLenum type, const void* pixels) const {
         GLuint id = 0;
         glGenTextures(1, &id);
         glBindTexture(GL_TEXTURE_2D, id);
         glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, WIDTH, HEIGHT, 0, format, type, pixels);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, engineLike ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -177,7 +194,11 @@ struct BarePasses {
     void destroy() {
         for (Target& target : targets) {
             glDeleteFramebuffers(1, &target.framebuffer);
-            glDeleteRenderbuffers(1, &target.depth);
+            if (engineLike) {
+                glDeleteTextures(1, &target.depth);
+            } else {
+                glDeleteRenderbuffers(1, &target.depth);
+            }
             glDeleteTextures(1, &target.color);
         }
         glDeleteTextures(1, &white);
@@ -207,6 +228,14 @@ struct BarePasses {
             glBindTexture(GL_TEXTURE_2D, input);
             glDrawArrays(GL_TRIANGLES, 0, 6);
             input = target.color;
+            if (engineLike) {
+                glBindTexture(GL_TEXTURE_2D, target.color);
+                glGenerateMipmap(GL_TEXTURE_2D);
+                glBindTexture(GL_TEXTURE_2D, target.depth);
+                glGenerateMipmap(GL_TEXTURE_2D);
+                glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(canvas));
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            }
         }
 
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(canvas));
@@ -225,12 +254,16 @@ struct BarePasses {
 
 int main(int argc, char** argv) {
     int frames = argc > 1 ? std::atoi(argv[1]) : 60;
-    if (frames < 1) {
-        std::fprintf(stderr, "usage: %s [frames]\n", argv[0]);
+    bool linear = argc > 2 && std::string(argv[2]) == "linear";
+    if (frames < 1 || (argc > 2 && !linear)) {
+        std::fprintf(stderr, "usage: %s [frames] [linear]\n", argv[0]);
         return 1;
     }
 
     BenchPlayer player;
+    if (linear) {
+        player.write("script.json", R"({"length": 0, "targetFps": 0, "graphics": {"defaultFboTextureFilter": 1}})");
+    }
     player.write("plasma.fs", SHADER);
     player.write("Demo.js", DEMO);
     if (!player.start(WIDTH, HEIGHT)) {
@@ -240,14 +273,19 @@ int main(int argc, char** argv) {
 
     BarePasses bare;
     bare.create();
+    BarePasses engineLike;
+    engineLike.engineLike = true;
+    engineLike.create();
 
-    std::vector<double> demoWall, bareWall, demoCpu, bareCpu;
+    std::vector<double> demoWall, bareWall, demoCpu, bareCpu, engineLikeWall;
     const int warmUp = 5;
     for (int frame = 0; frame < frames + warmUp; frame++) {
         double time = 1.0 + 0.04 * frame;
         FrameCost demo = player.frame(time);
         FrameCost loop = player.frame(time, [&bare, time]() { bare.draw(time); });
+        FrameCost like = player.frame(time, [&engineLike, time]() { engineLike.draw(time); });
         if (frame >= warmUp) {
+            engineLikeWall.push_back(like.wallSeconds);
             demoWall.push_back(demo.wallSeconds);
             demoCpu.push_back(demo.cpuSeconds);
             bareWall.push_back(loop.wallSeconds);
@@ -255,12 +293,17 @@ int main(int argc, char** argv) {
         }
     }
     bare.destroy();
+    engineLike.destroy();
 
     double framework = median(demoWall);
     double bareLoop = median(bareWall);
-    std::printf("Shadertoy shader through three %dx%d frame-buffer passes, %d frames (medians)\n", WIDTH, HEIGHT, frames);
+    std::printf("Shadertoy shader through three %dx%d frame-buffer passes, %d frames (medians)%s\n", WIDTH, HEIGHT, frames,
+                linear ? ", frame buffer textures without mipmaps" : "");
     std::printf("  framework: %8.3f ms wall, %8.3f ms CPU per frame\n", framework * 1e3, median(demoCpu) * 1e3);
     std::printf("  bare GL:   %8.3f ms wall, %8.3f ms CPU per frame\n", bareLoop * 1e3, median(bareCpu) * 1e3);
     std::printf("  ratio framework / bare, frame time: %.2f\n", bareLoop > 0.0 ? framework / bareLoop : 0.0);
+    std::printf("  bare GL with the engine's frame buffer habits (depth textures, mipmaps of both textures after\n"
+                "  every pass, a canvas clear on every return to it): %.3f ms, ratio framework / that: %.2f\n",
+                median(engineLikeWall) * 1e3, median(engineLikeWall) > 0.0 ? framework / median(engineLikeWall) : 0.0);
     return 0;
 }

@@ -3,6 +3,7 @@
 // demo fills the canvas or parts of it with the built-in white picture tinted by `color`, so a
 // pixel tells which definition drew it.
 
+#include "EnginePlayer.h"
 #include "graphics/FboOpenGl.h"
 #include "graphics/GraphicsOpenGl.h"
 #include "graphics/ShaderProgramOpenGl.h"
@@ -40,8 +41,9 @@ void main() {
 }
 )";
 
+// Red, green and blue within the tolerance (the canvas's alpha is what blending left there).
 ::testing::AssertionResult near(const Rgba& actual, const Rgba& expected, int tolerance = 3) {
-    for (size_t i = 0; i < 4; i++) {
+    for (size_t i = 0; i < 3; i++) {
         if (std::abs(actual[i] - expected[i]) > tolerance) {
             return ::testing::AssertionFailure() << "(" << actual[0] << ", " << actual[1] << ", " << actual[2] << ", "
                                                  << actual[3] << ") is not (" << expected[0] << ", " << expected[1] << ", "
@@ -155,11 +157,12 @@ TEST_F(FrameworkDrawingTest, LayersDrawInKeyOrderWithClampedAndTextLayers) {
 }
 
 TEST_F(FrameworkDrawingTest, PassToFboDrawsIntoTheNamedFrameBufferOnly) {
-    // The red square goes into "P"; P's picture is shown at half size in the bottom-left quarter.
+    // The red square goes into "P" at the bottom left; P's picture is shown turned half a turn,
+    // so the square shows at the top right, and nothing at the bottom left.
     play(R"(Demo.prototype.init = function() { this.loader.addAnimation([
-        {start: 0, duration: 10, layer: 5, image: "_embedded/defaultWhite.png", scale: [{uniform2d: 0.5}],
-         color: [{r: 255, g: 0, b: 0}], passToFbo: {name: "P"}},
-        {start: 0, duration: 10, layer: 6, image: "P.color.fbo", scale: [{uniform2d: 0.5}], position: [{x: 480, y: 270}]}
+        {start: 0, duration: 10, layer: 5, image: "_embedded/defaultWhite.png", scale: [{uniform2d: 0.25}],
+         position: [{x: 480, y: 270}], color: [{r: 255, g: 0, b: 0}], passToFbo: {name: "P"}},
+        {start: 0, duration: 10, layer: 6, image: "P.color.fbo", angle: [{degreesZ: 180}]}
     ]); };)");
     EXPECT_EQ(test::ScriptRunner().value(
                   "var l = Effect.effects['Demo'].loader.scenes['Default'].animationLayers['000005'];"
@@ -167,10 +170,10 @@ TEST_F(FrameworkDrawingTest, PassToFboDrawsIntoTheNamedFrameBufferOnly) {
               "fbo:P:begin,image,fbo:P:unbind");
 
     run.renderAt(1.0);
-    EXPECT_TRUE(near(pixel(480, 270), RED));
-    EXPECT_TRUE(near(pixel(40, 40), BLACK));
+    EXPECT_TRUE(near(pixel(1440, 810), RED));
+    EXPECT_TRUE(near(pixel(480, 270), BLACK));
     EXPECT_TRUE(near(pixel(960, 540), BLACK));
-    EXPECT_TRUE(near(pixel(1500, 800), BLACK));
+    EXPECT_TRUE(near(pixel(1900, 1060), BLACK));
 }
 
 TEST_F(FrameworkDrawingTest, ShaderChainsReadThePreviousPassAndSetEachPassesVariables) {
@@ -207,16 +210,18 @@ TEST_F(FrameworkDrawingTest, ShaderArrayWithoutPassToFboIsRefusedAndTheRestDraws
 }
 
 TEST_F(FrameworkDrawingTest, WithoutATimelineEverySceneShowsFromZeroTo9999Seconds) {
-    // "a" draws into its frame buffer aSceneFbo; "b", created later and so drawn after it, shows
-    // that picture at the top right.
+    // "a" draws a red square at the top right into its frame buffer aSceneFbo; "b", created
+    // later and so drawn after it, shows that picture on the canvas.
     play(R"(Demo.prototype.init = function() {
         this.loader.setScene("a");
-        this.loader.addAnimation({start: 0, duration: 99999, layer: 1, image: "_embedded/defaultWhite.png", color: [{r: 255, g: 0, b: 0}]});
+        this.loader.addAnimation({start: 0, duration: 99999, layer: 1, image: "_embedded/defaultWhite.png",
+                                  scale: [{uniform2d: 0.5}], position: [{x: 1440, y: 810}], color: [{r: 255, g: 0, b: 0}]});
         this.loader.setScene("b", {useFbo: false});
-        this.loader.addAnimation({start: 0, duration: 99999, layer: 1, image: "aSceneFbo.color.fbo",
-                                  scale: [{uniform2d: 0.5}], position: [{x: 1440, y: 810}]});
+        this.loader.addAnimation({start: 0, duration: 99999, layer: 1, image: "aSceneFbo.color.fbo"});
     };)");
-    EXPECT_NE(startLog.find("No timeline defined, adding default timeline"), std::string::npos);
+    EXPECT_EQ(test::ScriptRunner().value("JSON.stringify(Effect.effects['Demo'].loader.timeline)"),
+              R"({"000001":[{"scene":"a","layer":"000001","start":0,"duration":9999},)"
+              R"({"scene":"b","layer":"000001","start":0,"duration":9999}]})");
 
     struct Case {
         double seconds;
@@ -269,7 +274,8 @@ TEST_F(FrameworkDrawingTest, ThrowingDefinitionAndMissingSceneLeaveTheStacksAndT
 
     const std::string definitionError = "SCRIPT ERROR: animation in scene 's', layer '000002': Error: broken on purpose";
     const std::string timelineError = "Timeline error: Error: Scene not found 'missing'";
-    std::string log = frameLog(0.0);
+    // The first frame, drawn by start-up, already meets both errors.
+    std::string log = startLog + frameLog(0.0);
     size_t matrices = TransformationMatrixGlm::getStackSize();
     size_t states = GraphicsOpenGl::getStateStackSize();
     size_t frameBuffers = FboOpenGl::getBindStack().size();
