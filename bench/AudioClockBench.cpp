@@ -97,9 +97,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "could not open the song on the disk audio device\n");
         return 1;
     }
-    const SDL_AudioSpec spec = audio.getObtainedSpec();
-    const double bytesPerSecond = spec.freq * spec.channels * 2.0;
-    const double bufferSeconds = spec.samples / static_cast<double>(spec.freq);
+    const SDL_AudioSpec obtained = audio.getObtainedSpec();
+    const double bytesPerSecond = obtained.freq * obtained.channels * 2.0;
+    const double bufferSeconds = obtained.samples / static_cast<double>(obtained.freq);
 
     std::vector<Sample> samples;
     samples.reserve(static_cast<size_t>(seconds * 1100));
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
             break;
         }
         double clock = audio.getTimeInSeconds();
-        double position = audio.getSamplePosition() / static_cast<double>(spec.freq) / spec.channels;
+        double position = audio.getSamplePosition() / static_cast<double>(obtained.freq) / obtained.channels;
         samples.push_back(Sample{wall, clock, position, fileSize(output)});
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
 
     // The silent buffers the device wrote before the first callback.
     std::ifstream in(output, std::ios::binary);
-    std::vector<char> buffer(spec.size);
+    std::vector<char> buffer(obtained.size);
     uint64_t silentBuffers = 0;
     while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()))) {
         if (std::any_of(buffer.begin(), buffer.end(), [](char c) { return c != 0; })) {
@@ -136,11 +136,11 @@ int main(int argc, char** argv) {
     size_t backSteps = 0;
     for (size_t i = 0; i < samples.size(); i++) {
         const Sample& s = samples[i];
-        double consumedBuffers = std::floor(static_cast<double>(s.fileSize) / spec.size) - static_cast<double>(silentBuffers);
+        double consumedBuffers = std::floor(static_cast<double>(s.fileSize) / obtained.size) - static_cast<double>(silentBuffers);
         if (consumedBuffers < 1) {
             continue;  // playback has not reached the device yet
         }
-        double consumed = consumedBuffers * spec.size / bytesPerSecond;
+        double consumed = consumedBuffers * obtained.size / bytesPerSecond;
         double d = s.clock - consumed;
         wall.push_back(s.wall);
         clock.push_back(s.clock);
@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
     }
 
     std::printf("Audio clock against consumed samples: %.1f s run, SDL disk driver at its own pace\n", seconds);
-    std::printf("  device: %d Hz, %d channels, %u-frame buffers (%.2f ms)\n", spec.freq, spec.channels, static_cast<unsigned>(spec.samples),
+    std::printf("  device: %d Hz, %d channels, %u-frame buffers (%.2f ms)\n", obtained.freq, obtained.channels, static_cast<unsigned>(obtained.samples),
                 bufferSeconds * 1000.0);
     std::printf("  readings: %zu (one per ms)\n", deviation.size());
     std::printf("  clock - consumed: min %.2f ms, max %.2f ms, mean %.2f ms\n", minDeviation * 1000.0, maxDeviation * 1000.0,

@@ -44,6 +44,14 @@ TEST(EnginePlayerShaderTest, InitLinksTheDefaultProgramsAndExitReleasesThem) {
     EXPECT_EQ(defaultProgram->getShaders()[0]->getFilePath(), "_embedded/default.vs");
     EXPECT_EQ(defaultProgram->getShaders()[1]->getFilePath(), "_embedded/default.fs");
     EXPECT_EQ(shadowProgram->getShaders()[0]->getFilePath(), "_embedded/defaultPlain.vs");
+    // Meshes and quads upload their vertices to these fixed attribute slots.
+    for (ShaderProgramOpenGl* program : {defaultProgram, shadowProgram}) {
+        const std::pair<const char*, GLint> slots[] = {
+            {"vertexPosition", 0}, {"vertexTexCoord", 1}, {"vertexNormal", 2}, {"vertexColor", 3}};
+        for (const auto& [attribute, slot] : slots) {
+            EXPECT_EQ(glGetAttribLocation(program->getId(), attribute), slot) << program->getName() << " " << attribute;
+        }
+    }
 
     // With nothing bound, the default program is the one in use.
     GLint current = 0;

@@ -103,6 +103,7 @@ protected:
         savedLights = {*lights.getLight(0), *lights.getLight(1), *lights.getLight(2)};
         Camera* camera = EnginePlayer::getInstance().getActiveCamera();
         savedCamera = *camera;
+        savedSources = ShaderProgramOpenGl::getUniformSources();
     }
     void TearDown() override {
         LightManager& lights = LightManager::getInstance();
@@ -110,7 +111,8 @@ protected:
             lights.setLight(i, savedLights[i]);
         }
         *EnginePlayer::getInstance().getActiveCamera() = savedCamera;
-        ShaderProgramOpenGl::getUniformSources() = UniformSources();
+        // The readers other subsystems installed once per process stay for the tests after this.
+        ShaderProgramOpenGl::getUniformSources() = savedSources;
         test::ShaderTest::TearDown();
     }
 
@@ -137,6 +139,7 @@ protected:
 
     std::vector<Light> savedLights;
     Camera savedCamera;
+    UniformSources savedSources;
 };
 
 TEST_F(ShaderProgramOpenGlTest, FragmentOnlyProgramGetsTheBuiltInVertexShader) {

@@ -182,7 +182,7 @@ TEST_F(EmbeddedResourceManagerTest, ManualCoversItsTopicsInOrder) {
     }
 }
 
-// The build step: any file dropped into the folder, in subfolders too, becomes a table row.
+// Embedding at build time: any file dropped into the folder, in subfolders too, becomes a table row.
 TEST_F(EmbeddedResourceManagerTest, GeneratorTurnsEveryListedFileIntoBytesAndARow) {
     test::TempDir dir;
     dir.write("files/a.js", "var a;");
