@@ -35,6 +35,8 @@ public:
     void setProgress(double progress_) { progress = progress_; }
     double getProgress() const { return progress; }
     void setDrawFunction(const std::function<void()>& function) { drawFunction = function; }
+    // The demo's own frame, drawn by the framework's effect "Demo".
+    void drawDemo();
 
     Audio* getAudio() { return audio; }
     Timer* getTimer() { return &timer; }
@@ -57,7 +59,6 @@ private:
     ~EnginePlayer();
 
     void drawLoadingBar();
-    void drawDemo();
     void updateEndTime();
     void updateWindowTitle();
     // Frame buffers follow the canvas rectangle when the window changed size.

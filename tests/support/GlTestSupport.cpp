@@ -1,11 +1,10 @@
 #include "support/GlTestSupport.h"
 
+#include "support/GoldenImage.h"
+
 #include <epoxy/gl.h>
-#include <stb_image.h>
 
 #include <filesystem>
-#include <stdexcept>
-#include <unistd.h>
 
 namespace test {
 
@@ -33,15 +32,14 @@ std::array<int, 3> RgbImage::at(int x, int y) const {
 }
 
 RgbImage loadPng(const std::string& path) {
+    RgbaImage rgba = loadRgbaPng(path);
     RgbImage image;
-    int channels = 0;
-    stbi_set_flip_vertically_on_load(0);
-    unsigned char* data = stbi_load(path.c_str(), &image.width, &image.height, &channels, 3);
-    if (data == nullptr) {
-        return image;
+    image.width = rgba.width;
+    image.height = rgba.height;
+    image.pixels.reserve(rgba.pixels.size() / 4 * 3);
+    for (size_t i = 0; i + 3 < rgba.pixels.size(); i += 4) {
+        image.pixels.insert(image.pixels.end(), {rgba.pixels[i], rgba.pixels[i + 1], rgba.pixels[i + 2]});
     }
-    image.pixels.assign(data, data + static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 3);
-    stbi_image_free(data);
     return image;
 }
 
@@ -54,19 +52,6 @@ std::vector<std::string> listFiles(const std::string& directory, const std::stri
         }
     }
     return names;
-}
-
-ScopedWorkingDirectory::ScopedWorkingDirectory(const std::string& path) {
-    previous = std::filesystem::current_path().string();
-    if (chdir(path.c_str()) != 0) {
-        throw std::runtime_error("chdir failed: " + path);
-    }
-}
-
-ScopedWorkingDirectory::~ScopedWorkingDirectory() {
-    if (chdir(previous.c_str()) != 0) {
-        perror("chdir back");
-    }
 }
 
 }  // namespace test

@@ -42,14 +42,4 @@ RgbImage loadPng(const std::string& path);
 // Names in `directory` that start with `prefix`.
 std::vector<std::string> listFiles(const std::string& directory, const std::string& prefix);
 
-// Runs the test inside another working directory and returns to the previous one at the end.
-class ScopedWorkingDirectory {
-public:
-    explicit ScopedWorkingDirectory(const std::string& path);
-    ~ScopedWorkingDirectory();
-
-private:
-    std::string previous;
-};
-
 }  // namespace test

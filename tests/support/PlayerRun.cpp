@@ -79,7 +79,7 @@ void PlayerRun::renderAt(double seconds, const std::function<void()>& draw) {
     if (draw) {
         engine.setDrawFunction(draw);
     } else {
-        engine.setDrawFunction([]() { ScriptEngine::getInstance().evalString("Effect.run(\"Demo\")"); });
+        engine.setDrawFunction([&engine]() { engine.drawDemo(); });
     }
     engine.forceRedraw();
     engine.mainScreenDraw();

@@ -3,30 +3,20 @@
 #include "io/EmbeddedResourceManager.h"
 #include "io/File.h"
 
-#include <cstdio>
 #include <filesystem>
-#include <stdexcept>
-#include <unistd.h>
 
 namespace test {
 
-ProjectFolder::ProjectFolder() {
+ProjectFolder::ProjectFolder() : workingDirectory(dir.path()) {
     if (EmbeddedResourceManager::getInstance().getResources().empty()) {
         EmbeddedResourceManager::getInstance().createEmbeddedResources();
     }
-    previousDirectory = std::filesystem::current_path().string();
     previousProjectPath = File::getProjectPath();
     std::filesystem::create_directories(dir.file("data"));
-    if (chdir(dir.path().c_str()) != 0) {
-        throw std::runtime_error("chdir failed");
-    }
     File::setProjectPath("data");
 }
 
 ProjectFolder::~ProjectFolder() {
-    if (chdir(previousDirectory.c_str()) != 0) {
-        perror("chdir");
-    }
     File::setProjectPath(previousProjectPath.empty() ? "data" : previousProjectPath);
 }
 

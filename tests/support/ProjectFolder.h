@@ -25,7 +25,8 @@ public:
 
 private:
     TempDir dir;
-    std::string previousDirectory;
+    // After `dir`: the folder exists before the process moves into it.
+    ScopedWorkingDirectory workingDirectory;
     std::string previousProjectPath;
 };
 

@@ -5,6 +5,7 @@
 #include "io/File.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -148,6 +149,19 @@ SettingsGuard::~SettingsGuard() {
     resetLoggerDuplicateState();
     clearLoggerTimer();
     File::setProjectPath("data");
+}
+
+ScopedWorkingDirectory::ScopedWorkingDirectory(const std::string& path) {
+    previous = std::filesystem::current_path().string();
+    if (chdir(path.c_str()) != 0) {
+        throw std::runtime_error("chdir failed: " + path);
+    }
+}
+
+ScopedWorkingDirectory::~ScopedWorkingDirectory() {
+    if (chdir(previous.c_str()) != 0) {
+        perror("chdir back");
+    }
 }
 
 }  // namespace test

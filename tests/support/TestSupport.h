@@ -55,4 +55,14 @@ public:
     ~SettingsGuard();
 };
 
+// Runs the test inside another working directory and returns to the previous one at the end.
+class ScopedWorkingDirectory {
+public:
+    explicit ScopedWorkingDirectory(const std::string& path);
+    ~ScopedWorkingDirectory();
+
+private:
+    std::string previous;
+};
+
 }  // namespace test

@@ -61,9 +61,7 @@ AudioFileOgg::~AudioFileOgg() {
 }
 
 bool AudioFileOgg::isSupported() {
-    std::string extension = getFileExtension();
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
-    return extension == "ogg";
+    return getFileExtensionLowerCase() == "ogg";
 }
 
 size_t AudioFileOgg::read_func(void* destination, size_t size, size_t count, void* source) {
@@ -145,19 +143,10 @@ bool AudioFileOgg::isCompleteOggStream(const unsigned char* bytes, size_t size) 
 
 bool AudioFileOgg::load() {
     setLoadedModifiedTime(lastModified());
+    if (!loadSupportedFile()) {
+        return false;
+    }
     const char* path = getFilePath().c_str();
-    if (!isFile()) {
-        LOG_ERROR("Not a file. file:'%s'", path);
-        return false;
-    }
-    if (!isSupported()) {
-        LOG_ERROR("File type not supported. file:'%s'", path);
-        return false;
-    }
-    if (!loadRaw()) {
-        LOG_ERROR("Could not load file. file:'%s'", path);
-        return false;
-    }
 
     Audio& audio = Audio::getInstance();
     const bool playing = audio.getAudioFile() == this;

@@ -424,6 +424,25 @@ double clamp(double value, double minimum, double maximum) {
     return value > maximum ? maximum : value;
 }
 
+namespace {
+
+std::complex<double> twiddleFactor(size_t k, size_t size) {
+    return std::polar(1.0, -2.0 * M_PI * static_cast<double>(k) / static_cast<double>(size));
+}
+
+// The factors of a transform of the spectrum window's length, computed once before any audio
+// runs: the callback transforms every buffer. A shorter transform uses every (window / size)th
+// entry, which equals its own factor to the bit (the sizes differ by a power of two).
+const std::array<std::complex<double>, AudioSdl::FFT_WINDOW / 2> windowTwiddles = [] {
+    std::array<std::complex<double>, AudioSdl::FFT_WINDOW / 2> factors;
+    for (size_t k = 0; k < factors.size(); k++) {
+        factors[k] = twiddleFactor(k, AudioSdl::FFT_WINDOW);
+    }
+    return factors;
+}();
+
+}  // namespace
+
 void fft(std::valarray<std::complex<double>>& data) {
     const size_t n = data.size();
     if (n < 2 || (n & (n - 1)) != 0) {
@@ -441,10 +460,12 @@ void fft(std::valarray<std::complex<double>>& data) {
             std::swap(data[i], data[j]);
         }
     }
+    const bool fromTable = n <= static_cast<size_t>(AudioSdl::FFT_WINDOW);
     for (size_t size = 2; size <= n; size <<= 1) {
         const size_t half = size / 2;
+        const size_t step = fromTable ? AudioSdl::FFT_WINDOW / size : 0;
         for (size_t k = 0; k < half; k++) {
-            const std::complex<double> twiddle = std::polar(1.0, -2.0 * M_PI * static_cast<double>(k) / static_cast<double>(size));
+            const std::complex<double> twiddle = fromTable ? windowTwiddles[k * step] : twiddleFactor(k, size);
             for (size_t i = 0; i < n; i += size) {
                 const std::complex<double> even = data[i + k];
                 const std::complex<double> odd = twiddle * data[i + k + half];

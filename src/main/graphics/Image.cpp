@@ -13,15 +13,6 @@
 #include <cstring>
 #include <new>
 
-namespace {
-
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-}  // namespace
-
 Image* Image::newInstance(std::string path) {
     Image* image = new (std::nothrow) ImageStb(path);
     if (image == nullptr) {
@@ -50,7 +41,7 @@ bool Image::write(Image& image, int width, int height, int channels, const unsig
         LOG_ERROR("Could not write image. Not a file. file:'%s'", path);
         return false;
     }
-    if (lowerCase(image.getFileExtension()) != "png") {
+    if (!image.isSupported()) {
         LOG_ERROR("Could not write image. File type not supported. file:'%s'", path);
         return false;
     }

@@ -97,10 +97,7 @@ ImageStb::~ImageStb() {
 }
 
 bool ImageStb::isSupported() {
-    std::string extension = getFileExtension();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == "png";
+    return getFileExtensionLowerCase() == "png";
 }
 
 bool ImageStb::load() {

@@ -21,11 +21,6 @@ namespace {
 
 bool validatorChecked = false;
 
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 std::string joinArguments(const std::vector<std::string>& arguments) {
     std::string joined;
     for (const std::string& argument : arguments) {
@@ -80,7 +75,7 @@ ShaderOpenGl::~ShaderOpenGl() {
 }
 
 GLenum ShaderOpenGl::getShaderType() const {
-    std::string extension = lowerCase(getFileExtension());
+    std::string extension = getFileExtensionLowerCase();
     if (extension == "fs") {
         return GL_FRAGMENT_SHADER;
     }
@@ -337,16 +332,14 @@ bool ShaderOpenGl::validate() {
     replaceFirst(command, "<type>", stage != nullptr ? stage : "");
     replaceFirst(command, "<file>", temporaryFile);
 
-    int returnCode = ProcessRunner::run(command);
+    // One run gives both the verdict and, for a rejected shader, the validator's report.
+    std::string results;
+    int returnCode = ProcessRunner::run(command, &results);
+    unlink(temporaryFile.c_str());
     if (returnCode == 0) {
-        unlink(temporaryFile.c_str());
         return true;
     }
-
-    std::string results;
-    int captureCode = ProcessRunner::run(command, &results);
-    unlink(temporaryFile.c_str());
-    if (returnCode == ProcessRunner::START_FAILED || captureCode == ProcessRunner::START_FAILED) {
+    if (returnCode == ProcessRunner::START_FAILED) {
         LOG_WARNING("Could not run validator. command:'%s', shader:'%s'", joinArguments(command).c_str(), path);
         return false;
     }

@@ -8,6 +8,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/LightManager.h"
 #include "graphics/ShaderOpenGl.h"
+#include "graphics/model/Material.h"
 #include "io/MemoryManager.h"
 #include "math/TransformationMatrix.h"
 
@@ -236,6 +237,7 @@ bool ShaderProgramOpenGl::free() {
         ok = false;
     }
     id = 0;
+    vertexColorSwitch = -1;
     linked = false;
     return ok;
 }
@@ -433,6 +435,11 @@ GLuint ShaderProgramOpenGl::getCurrentBindId() {
     return 0;
 }
 
+GLint ShaderProgramOpenGl::getCurrentBindVertexColorSwitch() {
+    const ShaderProgramOpenGl* program = !bindStack.empty() ? bindStack.back() : shaderProgramDefault;
+    return program != nullptr ? program->vertexColorSwitch : -1;
+}
+
 void ShaderProgramOpenGl::useCurrentBind() {
     ShaderProgramOpenGl* program = !bindStack.empty() ? bindStack.back() : shaderProgramDefault;
     if (program == nullptr) {
@@ -526,6 +533,7 @@ void ShaderProgramOpenGl::determineUniforms() {
     // Locations belong to one program object: entries kept from an earlier link would write
     // to whatever the new program has at those locations.
     uniforms.clear();
+    vertexColorSwitch = glGetUniformLocation(id, "enableVertexColor");
 
     std::map<std::string, GLint> samplerTypes;
     GLint count = 0;
@@ -709,25 +717,20 @@ bool ShaderProgramOpenGl::bindStructuredUniform(const std::string& uniformName) 
 
     if (std::regex_match(uniformName, match, materialRegex)) {
         std::string field = match[1].str();
-        MaterialColor which;
+        Color (Material::*colour)() const;
         if (field == "diffuse") {
-            which = MaterialColor::DIFFUSE;
+            colour = &Material::getDiffuse;
         } else if (field == "ambient") {
-            which = MaterialColor::AMBIENT;
+            colour = &Material::getAmbient;
         } else if (field == "specular") {
-            which = MaterialColor::SPECULAR;
+            colour = &Material::getSpecular;
         } else {
             return true;
         }
-        // Seam: the model code installs the current material's reader; without one, or with
-        // no current material, the colour is opaque white.
-        setUniformFunction4fv(uniformName, [which]() {
-            const std::function<bool(MaterialColor, Color&)>& reader = getUniformSources().materialColor;
-            Color color(1.0, 1.0, 1.0, 1.0);
-            if (reader && !reader(which, color)) {
-                color = Color(1.0, 1.0, 1.0, 1.0);
-            }
-            return toArray(color);
+        // With no material bound the colour is opaque white.
+        setUniformFunction4fv(uniformName, [colour]() {
+            const Material* material = Material::getCurrentMaterial();
+            return toArray(material != nullptr ? (material->*colour)() : Color(1.0, 1.0, 1.0, 1.0));
         });
         return true;
     }

@@ -27,19 +27,13 @@ class ShaderOpenGl;
 enum class UniformType { MAT4 = 0, MAT3 = 1, SAMPLER = 2, VEC4 = 3, VEC3 = 4, VEC2 = 5, FLOAT = 6, INT = 7, UNSUPPORTED = 8 };
 UniformType getUniformType(GLenum type);
 
-// Which colour of the current material a uniform asks for.
-enum class MaterialColor { DIFFUSE, AMBIENT, SPECULAR };
-
-// Readers of values owned by subsystems built on top of the rendering core (sync, materials,
-// shadows). Each subsystem installs its readers when it comes up. A uniform whose
-// reader is unset when the program links stays unbound; material colours then read opaque
-// white, as when no material is current.
+// Readers of values owned by subsystems built on top of the rendering core (sync, shadows).
+// Each subsystem installs its readers when it comes up. A uniform whose reader is unset when
+// the program links stays unbound.
 struct UniformSources {
     // Sync tracks by name: any other float uniform follows the track of its name.
     std::function<bool(const std::string& track)> hasSyncTrack;
     std::function<float(const std::string& track)> syncTrackValue;
-    // The current material's colour; false when no material is current.
-    std::function<bool(MaterialColor which, Color& color)> materialColor;
     // The shadow renderer's light matrix ("shadowMvp"), 16 floats column-major.
     std::function<const float*()> shadowMvp;
 };
@@ -86,6 +80,9 @@ public:
     static void useCurrentBind();
     // The program on top of the bind stack, else the default program; 0 when neither exists.
     static GLuint getCurrentBindId();
+    // Location of the switch "enableVertexColor" in that same program (-1 when it has none),
+    // looked up once per link: meshes set it on every draw.
+    static GLint getCurrentBindVertexColorSwitch();
     // Location of a uniform in the current program; -1 (with a warning) when none is current.
     static GLint getUniformLocation(const std::string& uniformName);
     static ShaderProgramOpenGl* getShaderProgramDefault() { return shaderProgramDefault; }
@@ -106,6 +103,7 @@ private:
 
     bool linked = false;
     GLuint id = 0;
+    GLint vertexColorSwitch = -1;
     std::map<std::string, UniformFunction> uniforms;
     std::vector<ShaderOpenGl*> shaders;
 

@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -90,6 +92,30 @@ std::string File::getFileExtension() const {
         return "";
     }
     return filePath.substr(dot + 1);
+}
+
+std::string File::getFileExtensionLowerCase() const {
+    std::string extension = getFileExtension();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+bool File::loadSupportedFile() {
+    const char* path = filePath.c_str();
+    if (!isFile()) {
+        LOG_ERROR("Not a file. file:'%s'", path);
+        return false;
+    }
+    if (!isSupported()) {
+        LOG_ERROR("File type not supported. file:'%s'", path);
+        return false;
+    }
+    if (!loadRaw()) {
+        LOG_ERROR("Could not load file. file:'%s'", path);
+        return false;
+    }
+    return true;
 }
 
 bool File::exists() const {

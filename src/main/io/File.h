@@ -35,11 +35,16 @@ public:
     virtual bool isLoaded() { return data.load() != nullptr; }
     virtual bool load();
     virtual bool loadRaw();
+    // Reads the whole file once it is known to be a file of a type this class supports; logs
+    // the check that failed. The common start of a resource's load().
+    bool loadSupportedFile();
     virtual void freeData();
 
     const std::string& getFilePath() const { return filePath; }
     // Text after the last "." anywhere in the path, case kept; empty without a ".".
     std::string getFileExtension() const;
+    // The same folded to lower case, for type checks that ignore case.
+    std::string getFileExtensionLowerCase() const;
     bool exists() const;
     bool isFile() const;
     bool isDirectory() const;

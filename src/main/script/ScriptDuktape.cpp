@@ -42,29 +42,16 @@ ScriptDuktape::~ScriptDuktape() {
 }
 
 bool ScriptDuktape::isSupported() {
-    std::string extension = getFileExtension();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == "js";
+    return getFileExtensionLowerCase() == "js";
 }
 
 bool ScriptDuktape::load() {
     setLoadedModifiedTime(lastModified());
     setError(true);
-
+    if (!loadSupportedFile()) {
+        return false;
+    }
     const char* path = getFilePath().c_str();
-    if (!isFile()) {
-        LOG_ERROR("Not a file. file:'%s'", path);
-        return false;
-    }
-    if (!isSupported()) {
-        LOG_ERROR("File type not supported. file:'%s'", path);
-        return false;
-    }
-    if (!loadRaw()) {
-        LOG_ERROR("Could not load file. file:'%s'", path);
-        return false;
-    }
 
     ScriptEngineDuktape& engine = ScriptEngineDuktape::getInstance();
     if (loaded) {

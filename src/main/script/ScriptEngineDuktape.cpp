@@ -175,19 +175,10 @@ bool ScriptEngineDuktape::evalString(const char* code) {
 }
 
 bool ScriptEngineDuktape::evalScript(Script& script) {
+    if (!script.loadSupportedFile()) {
+        return false;
+    }
     const char* path = script.getFilePath().c_str();
-    if (!script.isFile()) {
-        LOG_ERROR("Not a file. file:'%s'", path);
-        return false;
-    }
-    if (!script.isSupported()) {
-        LOG_ERROR("File type not supported. file:'%s'", path);
-        return false;
-    }
-    if (!script.loadRaw()) {
-        LOG_ERROR("Could not load file. file:'%s'", path);
-        return false;
-    }
     std::string error;
     bool result = evaluate(reinterpret_cast<const char*>(script.getData()), error);
     if (!result) {

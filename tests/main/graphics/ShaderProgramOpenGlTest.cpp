@@ -7,6 +7,7 @@
 #include "graphics/ShaderOpenGl.h"
 #include "graphics/ShaderProgramOpenGl.h"
 #include "graphics/ShaderVariableOpenGl.h"
+#include "graphics/model/Material.h"
 #include "io/MemoryManager.h"
 #include "math/TransformationMatrix.h"
 #include "support/ShaderTestSupport.h"
@@ -271,15 +272,16 @@ TEST_F(ShaderProgramOpenGlTest, UniformValuesReadBackAsAutoBindingSetThem) {
     // Values are read on every bind: a changed colour and light arrive without a re-link.
     Graphics::getInstance().setColor(Color(1.0, 0.5, 0.0, 1.0));
     first->setDiffuse(0.0, 1.0, 0.0, 1.0);
-    ShaderProgramOpenGl::getUniformSources().materialColor = [](MaterialColor which, Color& color) {
-        color = which == MaterialColor::DIFFUSE ? Color(0.5, 0.25, 0.75, 1.0) : Color(0.0, 0.0, 0.0, 0.0);
-        return true;
-    };
-    ShaderProgram::useCurrentBind();
+    Material material;
+    material.setDiffuse(0.5, 0.25, 0.75, 1.0);
+    material.setAmbient(0.0, 0.0, 0.0, 0.0);
+    // Binding the material makes it current and applies the program in use.
+    material.bind();
     EXPECT_EQ(uniformFloats(id, "color", 4), (std::vector<float>{1.0f, 0.5f, 0.0f, 1.0f}));
     EXPECT_EQ(uniformFloats(id, "light[0].diffuse", 4), (std::vector<float>{0.0f, 1.0f, 0.0f, 1.0f}));
     EXPECT_EQ(uniformFloats(id, "material.diffuse", 4), (std::vector<float>{0.5f, 0.25f, 0.75f, 1.0f}));
     EXPECT_EQ(uniformFloats(id, "material.ambient", 4), (std::vector<float>{0.0f, 0.0f, 0.0f, 0.0f}));
+    material.unbind();
     autoBound->unbind();
     EXPECT_FALSE(Graphics::getInstance().handleErrors());
 }

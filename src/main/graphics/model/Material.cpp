@@ -3,45 +3,11 @@
 #include "Logger.h"
 #include "Settings.h"
 #include "graphics/ShaderProgram.h"
-#include "graphics/ShaderProgramOpenGl.h"
 #include "graphics/Texture.h"
 
 #include <sstream>
 
 Material* Material::currentMaterial = nullptr;
-
-namespace {
-
-// The programs' material.* uniforms read the current material through this reader; it is
-// installed with the first material, so a program linked before any material exists still
-// finds it.
-void installMaterialReader() {
-    ShaderProgramOpenGl::getUniformSources().materialColor = [](MaterialColor which, Color& color) {
-        const Material* material = Material::getCurrentMaterial();
-        if (material == nullptr) {
-            return false;
-        }
-        switch (which) {
-        case MaterialColor::DIFFUSE:
-            color = material->getDiffuse();
-            break;
-        case MaterialColor::AMBIENT:
-            color = material->getAmbient();
-            break;
-        case MaterialColor::SPECULAR:
-            color = material->getSpecular();
-            break;
-        }
-        return true;
-    };
-}
-
-}  // namespace
-
-Material::Material() {
-    static bool readerInstalled = (installMaterialReader(), true);
-    (void)readerInstalled;
-}
 
 Material::~Material() {
     if (currentMaterial == this) {

@@ -14,7 +14,7 @@ class Texture;
 
 class Material {
 public:
-    Material();
+    Material() = default;
     ~Material();
     Material(const Material&) = delete;
     Material& operator=(const Material&) = delete;

@@ -226,12 +226,9 @@ void Mesh::draw(double first, double end) {
     }
 
     glBindVertexArray(vertexArray);
-    GLuint program = ShaderProgramOpenGl::getCurrentBindId();
-    if (program != 0) {
-        GLint location = glGetUniformLocation(program, "enableVertexColor");
-        if (location != -1) {
-            glUniform1i(location, colors.empty() ? 0 : 1);
-        }
+    GLint vertexColorSwitch = ShaderProgramOpenGl::getCurrentBindVertexColorSwitch();
+    if (vertexColorSwitch != -1) {
+        glUniform1i(vertexColorSwitch, colors.empty() ? 0 : 1);
     }
     GLenum mode = getDrawElementsMode();
     if (!indices.empty()) {
