@@ -9,11 +9,7 @@
 #include "Settings.h"
 #include "audio/AudioFile.h"
 #include "audio/AudioSdl.h"
-
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "io/ProcessRunner.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,8 +22,6 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 struct Sample {
@@ -37,24 +31,10 @@ struct Sample {
     uint64_t fileSize;
 };
 
-bool run(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        return false;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 uint64_t fileSize(const std::string& path) {
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
+    std::error_code error;
+    std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<uint64_t>(size);
 }
 
 // Least-squares slope of y over x.
@@ -84,7 +64,7 @@ int main(int argc, char** argv) {
     const std::string dir = pattern;
     const std::string song = dir + "/song.ogg";
     const std::string output = dir + "/out.raw";
-    if (!run({"sox", "-n", "-r", "44100", "-c", "2", song, "synth", std::to_string(seconds + 3.0), "sine", "440", "gain", "-6"})) {
+    if (ProcessRunner::run({"sox", "-n", "-r", "44100", "-c", "2", song, "synth", std::to_string(seconds + 3.0), "sine", "440", "gain", "-6"}) != 0) {
         std::fprintf(stderr, "sox could not make the song\n");
         return 1;
     }

@@ -5,6 +5,9 @@
 // benchmark, so a framework demo and a bare OpenGL loop run in the same context, into the same
 // canvas frame buffer, one frame after the other.
 
+#include <epoxy/gl.h>
+
+#include <cstddef>
 #include <functional>
 #include <vector>
 #include <string>
@@ -42,3 +45,21 @@ private:
 
 // Median of per-frame figures, to keep one slow frame (a page fault, the scheduler) out.
 double median(std::vector<double> values);
+
+// The bare OpenGL loops' helpers. A named namespace keeps `link` clear of the POSIX one.
+namespace bench {
+
+// A built-in text (an engine shader) by its "_embedded/..." name; the bench ends when it is missing.
+std::string builtInText(const char* name);
+
+// A compiled shader of `stage`; the bench ends when it does not compile.
+GLuint compile(GLenum stage, const std::string& source);
+
+// A program linked from a vertex and a fragment shader.
+GLuint link(const std::string& vertexSource, const std::string& fragmentSource);
+
+// A vertex array over `count` floats of x, y, z, u, v vertices: position in slot 0, texture
+// coordinate in slot 1. `buffer` receives the buffer that holds them.
+GLuint xyzUvVertexArray(const float* vertices, size_t count, GLuint& buffer);
+
+}  // namespace bench

@@ -9,17 +9,15 @@
 
 #include "BenchPlayer.h"
 
-#include "io/File.h"
-
 #include <epoxy/gl.h>
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
-#include <stb_image.h>
 #include <stb_image_write.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -76,7 +74,8 @@ std::string demoScript() {
     return "Demo.prototype.init = function() {\n    this.loader.addAnimation([\n" + definitions + "    ]);\n};\n";
 }
 
-std::string quadPng() {
+// The image's RGBA rows, top row first.
+std::vector<unsigned char> quadPixels() {
     std::vector<unsigned char> pixels(IMAGE_SIZE * IMAGE_SIZE * 4);
     for (int y = 0; y < IMAGE_SIZE; y++) {
         for (int x = 0; x < IMAGE_SIZE; x++) {
@@ -88,6 +87,10 @@ std::string quadPng() {
             pixel[3] = 255;
         }
     }
+    return pixels;
+}
+
+std::string quadPng(const std::vector<unsigned char>& pixels) {
     std::string bytes;
     stbi_write_png_to_func(
         [](void* context, void* data, int size) {
@@ -95,31 +98,6 @@ std::string quadPng() {
         },
         &bytes, IMAGE_SIZE, IMAGE_SIZE, 4, pixels.data(), IMAGE_SIZE * 4);
     return bytes;
-}
-
-std::string builtInText(const char* name) {
-    File file(name);
-    if (!file.load()) {
-        std::fprintf(stderr, "Cannot read %s\n", name);
-        std::exit(1);
-    }
-    return reinterpret_cast<const char*>(file.getData());
-}
-
-GLuint compile(GLenum stage, const std::string& source) {
-    GLuint shader = glCreateShader(stage);
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
-        std::fprintf(stderr, "Bare shader does not compile: %s\n", log);
-        std::exit(1);
-    }
-    return shader;
 }
 
 // The bare program: the engine's own default shaders, a unit quad, the image as a texture.
@@ -133,15 +111,9 @@ struct BareQuads {
     GLint texture0 = -1;
     std::vector<QuadAnimation> quads;
 
-    void create(const std::string& png) {
-        program = glCreateProgram();
-        GLuint vertex = compile(GL_VERTEX_SHADER, builtInText("_embedded/default.vs"));
-        GLuint fragment = compile(GL_FRAGMENT_SHADER, builtInText("_embedded/default.fs"));
-        glAttachShader(program, vertex);
-        glAttachShader(program, fragment);
-        glLinkProgram(program);
-        glDeleteShader(vertex);
-        glDeleteShader(fragment);
+    // `pixels` as the demo's PNG holds them, rows in file order, uploaded without a flip.
+    void create(const std::vector<unsigned char>& pixels) {
+        program = bench::link(bench::builtInText("_embedded/default.vs"), bench::builtInText("_embedded/default.fs"));
         mvp = glGetUniformLocation(program, "mvp");
         color = glGetUniformLocation(program, "color");
         texture0 = glGetUniformLocation(program, "texture0");
@@ -149,30 +121,15 @@ struct BareQuads {
         // x, y, z, u, v of two triangles.
         const float vertices[] = {-0.5f, -0.5f, 0.0f, 0.0f, 0.0f, 0.5f, -0.5f, 0.0f, 1.0f, 0.0f, 0.5f, 0.5f, 0.0f, 1.0f, 1.0f,
                                   -0.5f, -0.5f, 0.0f, 0.0f, 0.0f, 0.5f, 0.5f,  0.0f, 1.0f, 1.0f, -0.5f, 0.5f, 0.0f, 0.0f, 1.0f};
-        glGenVertexArrays(1, &vao);
-        glBindVertexArray(vao);
-        glGenBuffers(1, &buffer);
-        glBindBuffer(GL_ARRAY_BUFFER, buffer);
-        glBufferData(GL_ARRAY_BUFFER, sizeof(vertices), vertices, GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
-        glBindVertexArray(0);
+        vao = bench::xyzUvVertexArray(vertices, std::size(vertices), buffer);
 
-        int width = 0;
-        int height = 0;
-        int channels = 0;
-        unsigned char* pixels = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(png.data()),
-                                                      static_cast<int>(png.size()), &width, &height, &channels, 4);
         glGenTextures(1, &texture);
         glBindTexture(GL_TEXTURE_2D, texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, IMAGE_SIZE, IMAGE_SIZE, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         glGenerateMipmap(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glBindTexture(GL_TEXTURE_2D, 0);
-        stbi_image_free(pixels);
 
         for (int i = 0; i < QUADS; i++) {
             quads.push_back(quadAnimation(i));
@@ -225,8 +182,8 @@ int main(int argc, char** argv) {
     }
 
     BenchPlayer player;
-    std::string png = quadPng();
-    player.write("quad.png", png);
+    std::vector<unsigned char> pixels = quadPixels();
+    player.write("quad.png", quadPng(pixels));
     player.write("Demo.js", demoScript());
     if (!player.start(static_cast<unsigned>(CANVAS_WIDTH), static_cast<unsigned>(CANVAS_HEIGHT))) {
         std::fprintf(stderr, "The player did not start\n");
@@ -234,7 +191,7 @@ int main(int argc, char** argv) {
     }
 
     BareQuads bare;
-    bare.create(png);
+    bare.create(pixels);
 
     // Frames alternate, so both sides see the same caches, clocks and neighbours.
     std::vector<double> demoCpu, demoWall, bareCpu, bareWall;

@@ -14,12 +14,11 @@
 
 #include "BenchPlayer.h"
 
-#include "io/File.h"
-
 #include <epoxy/gl.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -73,43 +72,6 @@ void main() {
 }
 )";
 
-std::string builtInText(const char* name) {
-    File file(name);
-    if (!file.load()) {
-        std::fprintf(stderr, "Cannot read %s\n", name);
-        std::exit(1);
-    }
-    return reinterpret_cast<const char*>(file.getData());
-}
-
-GLuint compile(GLenum stage, const std::string& source) {
-    GLuint shader = glCreateShader(stage);
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
-        std::fprintf(stderr, "Bare shader does not compile: %s\n", log);
-        std::exit(1);
-    }
-    return shader;
-}
-
-GLuint link(const std::string& vertexSource, const std::string& fragmentSource) {
-    GLuint program = glCreateProgram();
-    GLuint vertex = compile(GL_VERTEX_SHADER, vertexSource);
-    GLuint fragment = compile(GL_FRAGMENT_SHADER, fragmentSource);
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    glLinkProgram(program);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
-    return program;
-}
-
 struct Target {
     GLuint framebuffer = 0;
     GLuint color = 0;
@@ -124,27 +86,26 @@ struct BarePasses {
     bool engineLike = false;
     GLuint plasma = 0;
     GLuint blit = 0;
+    GLint plasmaChannel0 = -1;
+    GLint plasmaTime = -1;
+    GLint plasmaResolution = -1;
+    GLint blitTexture0 = -1;
     GLuint vao = 0;
     GLuint buffer = 0;
     GLuint white = 0;
     Target targets[3];
 
     void create() {
-        plasma = link(BLIT_VERTEX, builtInText("_embedded/shadertoyBootstrap.fs.part") + SHADER);
-        blit = link(BLIT_VERTEX, BLIT_FRAGMENT);
+        plasma = bench::link(BLIT_VERTEX, bench::builtInText("_embedded/shadertoyBootstrap.fs.part") + SHADER);
+        blit = bench::link(BLIT_VERTEX, BLIT_FRAGMENT);
+        plasmaChannel0 = glGetUniformLocation(plasma, "iChannel0");
+        plasmaTime = glGetUniformLocation(plasma, "iTime");
+        plasmaResolution = glGetUniformLocation(plasma, "iResolution");
+        blitTexture0 = glGetUniformLocation(blit, "texture0");
 
         const float vertices[] = {-1.0f, -1.0f, 0.0f, 0.0f, 0.0f, 1.0f, -1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f,
                                   -1.0f, -1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f,  0.0f, 1.0f, 1.0f, -1.0f, 1.0f, 0.0f, 0.0f, 1.0f};
-        glGenVertexArrays(1, &vao);
-        glBindVertexArray(vao);
-        glGenBuffers(1, &buffer);
-        glBindBuffer(GL_ARRAY_BUFFER, buffer);
-        glBufferData(GL_ARRAY_BUFFER, sizeof(vertices), vertices, GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
-        glBindVertexArray(0);
+        vao = bench::xyzUvVertexArray(vertices, std::size(vertices), buffer);
 
         std::vector<unsigned char> whitePixels(static_cast<size_t>(WIDTH) * HEIGHT * 4, 255);
         white = texture(GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, whitePixels.data());
@@ -217,9 +178,9 @@ struct BarePasses {
         glBindVertexArray(vao);
         glActiveTexture(GL_TEXTURE0);
         glUseProgram(plasma);
-        glUniform1i(glGetUniformLocation(plasma, "iChannel0"), 0);
-        glUniform1f(glGetUniformLocation(plasma, "iTime"), static_cast<float>(time));
-        glUniform3f(glGetUniformLocation(plasma, "iResolution"), WIDTH, HEIGHT, static_cast<float>(WIDTH) / HEIGHT);
+        glUniform1i(plasmaChannel0, 0);
+        glUniform1f(plasmaTime, static_cast<float>(time));
+        glUniform3f(plasmaResolution, WIDTH, HEIGHT, static_cast<float>(WIDTH) / HEIGHT);
         glViewport(0, 0, WIDTH, HEIGHT);
         GLuint input = white;
         for (const Target& target : targets) {
@@ -241,7 +202,7 @@ struct BarePasses {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(canvas));
         glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
         glUseProgram(blit);
-        glUniform1i(glGetUniformLocation(blit, "texture0"), 0);
+        glUniform1i(blitTexture0, 0);
         glBindTexture(GL_TEXTURE_2D, input);
         glDrawArrays(GL_TRIANGLES, 0, 6);
         glBindTexture(GL_TEXTURE_2D, 0);
