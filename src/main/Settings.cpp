@@ -370,6 +370,8 @@ void applySettingsDocument(const nlohmann::json& document) {
     if (document.contains("showMenu")) Settings::showMenu = document.at("showMenu").get<bool>();
 }
 
+}  // namespace
+
 bool readWholeFile(const std::string& path, std::string& content) {
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open()) {
@@ -380,8 +382,6 @@ bool readWholeFile(const std::string& path, std::string& content) {
     content = buffer.str();
     return true;
 }
-
-}  // namespace
 
 bool Settings::loadSettings(std::string path) {
     if (path.empty()) {

@@ -154,6 +154,8 @@ public:
 // Writes text to a file through a temporary file and a rename, so a crash or a full disk never
 // leaves a truncated file behind. Returns false with a reason when the file cannot be written.
 bool writeFileAtomically(const std::string& path, const std::string& content, std::string& error);
+// The whole file as bytes; false when it cannot be opened.
+bool readWholeFile(const std::string& path, std::string& content);
 
 void to_json(nlohmann::json& json, const GuiSettings& settings);
 void from_json(const nlohmann::json& json, GuiSettings& settings);

@@ -17,8 +17,7 @@ HandleRegistry::Handle HandleRegistry::addSlot(void* object, const void* type, O
     if (ownership == Ownership::BORROWED) {
         auto known = borrowed.find({object, type});
         if (known != borrowed.end()) {
-            const Slot& slot = slots[known->second];
-            return (static_cast<Handle>(slot.generation) << 32) | (known->second + 1u);
+            return makeHandle(known->second, slots[known->second].generation);
         }
     }
 
@@ -42,8 +41,28 @@ HandleRegistry::Handle HandleRegistry::addSlot(void* object, const void* type, O
     if (ownership == Ownership::BORROWED) {
         borrowed[{object, type}] = index;
     }
+    return makeHandle(index, slot.generation);
+}
+
+HandleRegistry::Handle HandleRegistry::makeHandle(uint32_t index, uint32_t generation) {
     // Index stored plus one, so no live handle is ever 0.
-    return (static_cast<Handle>(slot.generation) << 32) | (index + 1u);
+    return (static_cast<Handle>(generation) << 32) | (index + 1u);
+}
+
+const HandleRegistry::Slot* HandleRegistry::slotOf(Handle handle) const {
+    uint64_t stored = handle & INDEX_MASK;
+    if (handle == NULL_HANDLE || stored == 0 || stored > slots.size()) {
+        return nullptr;
+    }
+    return &slots[stored - 1];
+}
+
+HandleRegistry::Slot* HandleRegistry::liveSlot(Handle handle) {
+    const Slot* slot = slotOf(handle);
+    if (slot == nullptr || !slot->live || slot->generation != static_cast<uint32_t>(handle >> 32)) {
+        return nullptr;
+    }
+    return &slots[static_cast<size_t>(slot - slots.data())];
 }
 
 void* HandleRegistry::lookup(Handle handle, const void* type, Status& status) const {
@@ -51,13 +70,13 @@ void* HandleRegistry::lookup(Handle handle, const void* type, Status& status) co
         status = Status::NULL_HANDLE;
         return nullptr;
     }
-    uint64_t stored = handle & INDEX_MASK;
-    uint32_t generation = static_cast<uint32_t>(handle >> 32);
-    if (stored == 0 || stored > slots.size()) {
+    const Slot* found = slotOf(handle);
+    if (found == nullptr) {
         status = Status::UNKNOWN;
         return nullptr;
     }
-    const Slot& slot = slots[stored - 1];
+    const Slot& slot = *found;
+    uint32_t generation = static_cast<uint32_t>(handle >> 32);
     if (slot.generation != generation) {
         // An older generation was handed out once; a newer one never was.
         status = generation < slot.generation ? Status::STALE : Status::UNKNOWN;
@@ -116,16 +135,11 @@ void HandleRegistry::release(Predicate choose) {
 }
 
 bool HandleRegistry::remove(Handle handle) {
-    uint64_t stored = handle & INDEX_MASK;
-    if (handle == NULL_HANDLE || stored == 0 || stored > slots.size()) {
+    Slot* slot = liveSlot(handle);
+    if (slot == nullptr) {
         return false;
     }
-    uint32_t index = static_cast<uint32_t>(stored - 1);
-    const Slot& slot = slots[index];
-    if (!slot.live || slot.generation != static_cast<uint32_t>(handle >> 32)) {
-        return false;
-    }
-    std::function<void(void*)> destroy = invalidate(index);
+    std::function<void(void*)> destroy = invalidate(static_cast<uint32_t>(slot - slots.data()));
     if (destroy) {
         destroy(nullptr);
     }
@@ -167,30 +181,24 @@ void HandleRegistry::forgetResource(const ManagedMemoryObject* resource) {
 }
 
 void HandleRegistry::addDependency(Handle handle, const ManagedMemoryObject* resource) {
-    uint64_t stored = handle & INDEX_MASK;
-    if (resource == nullptr || handle == NULL_HANDLE || stored == 0 || stored > slots.size()) {
-        return;
-    }
-    Slot& slot = slots[stored - 1];
-    if (slot.live && slot.generation == static_cast<uint32_t>(handle >> 32) &&
-        std::find(slot.dependencies.begin(), slot.dependencies.end(), resource) == slot.dependencies.end()) {
-        slot.dependencies.push_back(resource);
+    Slot* slot = resource == nullptr ? nullptr : liveSlot(handle);
+    if (slot != nullptr &&
+        std::find(slot->dependencies.begin(), slot->dependencies.end(), resource) == slot->dependencies.end()) {
+        slot->dependencies.push_back(resource);
     }
 }
 
-std::vector<const ManagedMemoryObject*> HandleRegistry::getDependencies(Handle handle) const {
-    std::vector<const ManagedMemoryObject*> result;
-    uint64_t stored = handle & INDEX_MASK;
-    if (handle == NULL_HANDLE || stored == 0 || stored > slots.size()) {
-        return result;
+void HandleRegistry::copyDependencies(Handle from, Handle to) {
+    const Slot* source = liveSlot(from);
+    Slot* target = liveSlot(to);
+    if (source == nullptr || target == nullptr || source == target) {
+        return;
     }
-    const Slot& slot = slots[stored - 1];
-    if (slot.live && slot.generation == static_cast<uint32_t>(handle >> 32)) {
-        for (const void* dependency : slot.dependencies) {
-            result.push_back(static_cast<const ManagedMemoryObject*>(dependency));
+    for (const void* dependency : source->dependencies) {
+        if (std::find(target->dependencies.begin(), target->dependencies.end(), dependency) == target->dependencies.end()) {
+            target->dependencies.push_back(dependency);
         }
     }
-    return result;
 }
 
 void HandleRegistry::pushOwner(const void* owner) {

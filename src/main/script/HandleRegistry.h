@@ -76,8 +76,9 @@ public:
     // The handle's object points into that resource (a quad showing an image's texture): it
     // must not outlive it. Released with the resource when the object is owned.
     void addDependency(Handle handle, const ManagedMemoryObject* resource);
-    // The resources a live handle's object depends on (empty for any other handle).
-    std::vector<const ManagedMemoryObject*> getDependencies(Handle handle) const;
+    // The object behind `to` now points into everything the one behind `from` depends on
+    // (a quad or mesh given another quad's texture). Nothing happens unless both are live.
+    void copyDependencies(Handle from, Handle to);
 
     // Scripts loading right now, innermost last: owned objects registered meanwhile belong to
     // the innermost one.
@@ -128,6 +129,11 @@ private:
     Handle addSlot(void* object, const void* type, Ownership ownership, std::function<void(void*)> destroy,
                    const void* resource);
     void* lookup(Handle handle, const void* type, Status& status) const;
+    // The slot a handle's index names, live or not, else null.
+    const Slot* slotOf(Handle handle) const;
+    // The live slot a handle names (index and generation match), else null.
+    Slot* liveSlot(Handle handle);
+    static Handle makeHandle(uint32_t index, uint32_t generation);
     // Invalidates the chosen slots first and destroys their owned objects afterwards, so a
     // destructor that calls back into the registry sees a consistent table.
     template <class Predicate>

@@ -1,6 +1,8 @@
 #include "script/NativeHelpers.h"
 
 #include "Logger.h"
+#include "graphics/Graphics.h"
+#include "math/TransformationMatrix.h"
 
 #include <SDL.h>
 
@@ -19,6 +21,14 @@ bool firstTime(const char* caller, const char* what) {
 }
 
 }  // namespace
+
+void setGraphicsColor(double r, double g, double b, double a) {
+    Graphics::getInstance().setColor(Color(r, g, b, a));
+}
+
+TransformationMatrix& matrix() {
+    return TransformationMatrix::getInstance();
+}
 
 const char* getString(duk_context* ctx, duk_idx_t index, const char* caller) {
     const char* value = duk_get_string(ctx, index);

@@ -6,6 +6,8 @@
 
 #include <duktape.h>
 
+class TransformationMatrix;
+
 namespace native {
 
 // The string at `index`, or null after a warning naming the binding when it is not a string.
@@ -22,6 +24,17 @@ void reportUnavailable(const char* caller, const char* what);
 inline float getFloat(duk_context* ctx, duk_idx_t index) {
     return static_cast<float>(duk_get_number(ctx, index));
 }
+
+// A colour component given on a 0..255 scale, as the 0..1 the renderer takes (not clamped).
+inline double getColor255(duk_context* ctx, duk_idx_t index) {
+    return duk_get_number(ctx, index) / 255.0;
+}
+
+// Makes that colour the renderer's current colour.
+void setGraphicsColor(double r, double g, double b, double a);
+
+// The renderer's matrix stack.
+TransformationMatrix& matrix();
 
 // A double truncated towards zero and clamped to the int range (NaN gives 0): converting an
 // out-of-range double straight to an integer is undefined.

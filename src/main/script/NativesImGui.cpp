@@ -9,6 +9,7 @@
 // and refused with a warning; what a script leaves open is closed at End() and Render().
 
 #include "Logger.h"
+#include "script/ImGuiRecovery.h"
 #include "script/NativeFamilies.h"
 #include "script/NativeHelpers.h"
 #include "script/ScriptEngineDuktape.h"
@@ -18,8 +19,6 @@
 #include <imgui_internal.h>
 
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -58,15 +57,6 @@ const FlagTranslation STYLE_VARS[] = {
 int scriptWindowFrame = -1;
 int scriptWindows = 0;
 
-void logRecovery(void*, const char* format, ...) {
-    char text[256];
-    va_list arguments;
-    va_start(arguments, format);
-    vsnprintf(text, sizeof(text), format, arguments);
-    va_end(arguments);
-    LOG_WARNING("ImGui: %s", text);
-}
-
 bool hasContext(const char* caller) {
     if (ImGui::GetCurrentContext() == nullptr) {
         native::reportUnavailable(caller, "a Dear ImGui context is");
@@ -90,10 +80,6 @@ bool inFrame(const char* caller) {
         scriptWindows = 0;
     }
     return true;
-}
-
-bool isFinite(double value) {
-    return std::isfinite(value);
 }
 
 bool translateCondition(duk_context* ctx, duk_idx_t index, const char* caller, ImGuiCond& condition) {
@@ -134,7 +120,7 @@ bool readVector(duk_context* ctx, duk_idx_t index, const char* caller, ImVec2& v
     duk_get_prop_string(ctx, index, "y");
     double y = duk_to_number(ctx, -1);
     duk_pop_2(ctx);
-    if (!isFinite(x) || !isFinite(y)) {
+    if (!std::isfinite(x) || !std::isfinite(y)) {
         LOG_WARNING("ImGui.%s(): x and y must be finite numbers, ignored", caller);
         return false;
     }
@@ -187,7 +173,7 @@ duk_ret_t duk_PushItemWidth(duk_context* ctx) {
     if (!inFrame("PushItemWidth")) {
         return 0;
     }
-    if (!isFinite(width)) {
+    if (!std::isfinite(width)) {
         LOG_WARNING("ImGui.PushItemWidth(): width must be a finite number, ignored");
         return 0;
     }
@@ -242,7 +228,7 @@ duk_ret_t duk_PushStyleVar(duk_context* ctx) {
     }
     for (const FlagTranslation& entry : STYLE_VARS) {
         if (entry.script == variable) {
-            if (!isFinite(value)) {
+            if (!std::isfinite(value)) {
                 LOG_WARNING("ImGui.PushStyleVar(): value must be a finite number, ignored");
                 return 0;
             }
@@ -271,7 +257,7 @@ duk_ret_t duk_SetWindowFontScale(duk_context* ctx) {
     if (!inFrame("SetWindowFontScale")) {
         return 0;
     }
-    if (!isFinite(scale) || scale <= 0.0) {
+    if (!std::isfinite(scale) || scale <= 0.0) {
         LOG_WARNING("ImGui.SetWindowFontScale(): scale must be a positive number, ignored");
         return 0;
     }
@@ -357,7 +343,7 @@ duk_ret_t duk_Begin(duk_context* ctx) {
 
 // Ends the innermost script window, closing what the script left open inside it.
 void endScriptWindow() {
-    ImGui::ErrorCheckEndWindowRecover(logRecovery, nullptr);
+    ImGui::ErrorCheckEndWindowRecover(logImGuiRecovery, imGuiRecoveryPrefix("ImGui"));
     ImGui::End();
     scriptWindows--;
 }
@@ -439,7 +425,7 @@ duk_ret_t duk_Render(duk_context*) {
         LOG_WARNING("ImGui.Render(): window '%s' was not ended, ending it", GImGui->CurrentWindow->Name);
         endScriptWindow();
     }
-    ImGui::ErrorCheckEndFrameRecover(logRecovery, nullptr);
+    ImGui::ErrorCheckEndFrameRecover(logImGuiRecovery, imGuiRecoveryPrefix("ImGui"));
     ImGui::Render();
     ImGuiIO& io = ImGui::GetIO();
     // Drawn through the OpenGL 3 back end when the menu installed it; without it the frame is

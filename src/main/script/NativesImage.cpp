@@ -125,8 +125,8 @@ duk_ret_t duk_setTextureRotation(duk_context* ctx) {
 
 duk_ret_t duk_setTextureColor(duk_context* ctx) {
     if (TexturedQuad* quad = quadHandle(ctx, 0, "setTextureColor")) {
-        quad->setColor(duk_get_number(ctx, 1) / 255.0, duk_get_number(ctx, 2) / 255.0, duk_get_number(ctx, 3) / 255.0,
-                       duk_get_number(ctx, 4) / 255.0);
+        quad->setColor(native::getColor255(ctx, 1), native::getColor255(ctx, 2), native::getColor255(ctx, 3),
+                       native::getColor255(ctx, 4));
     }
     return 0;
 }
@@ -161,11 +161,8 @@ duk_ret_t duk_setTextureUnitTexture(duk_context* ctx) {
     }
     quad->setTexture(other->getTexture(0), unit);
     // The quad now shows the other one's texture too, so it must not outlive its owner.
-    HandleRegistry& handles = ScriptEngineDuktape::getInstance().getHandles();
-    HandleRegistry::Handle handle = HandleRegistry::fromPointer(duk_get_pointer(ctx, 0));
-    for (const ManagedMemoryObject* resource : handles.getDependencies(HandleRegistry::fromPointer(duk_get_pointer(ctx, 2)))) {
-        handles.addDependency(handle, resource);
-    }
+    ScriptEngineDuktape::getInstance().getHandles().copyDependencies(
+        HandleRegistry::fromPointer(duk_get_pointer(ctx, 2)), HandleRegistry::fromPointer(duk_get_pointer(ctx, 0)));
     return 0;
 }
 

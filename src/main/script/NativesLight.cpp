@@ -5,6 +5,7 @@
 #include "Settings.h"
 #include "graphics/LightManager.h"
 #include "script/NativeFamilies.h"
+#include "script/NativeHelpers.h"
 #include "script/ScriptEngineDuktape.h"
 
 namespace {
@@ -26,24 +27,24 @@ Light* light(duk_context* ctx, const char* caller) {
 
 duk_ret_t duk_lightSetAmbientColor(duk_context* ctx) {
     if (Light* target = light(ctx, "lightSetAmbientColor")) {
-        target->setAmbient(duk_get_number(ctx, 1) / 255.0, duk_get_number(ctx, 2) / 255.0, duk_get_number(ctx, 3) / 255.0,
-                           duk_get_number(ctx, 4) / 255.0);
+        target->setAmbient(native::getColor255(ctx, 1), native::getColor255(ctx, 2), native::getColor255(ctx, 3),
+                           native::getColor255(ctx, 4));
     }
     return 0;
 }
 
 duk_ret_t duk_lightSetDiffuseColor(duk_context* ctx) {
     if (Light* target = light(ctx, "lightSetDiffuseColor")) {
-        target->setDiffuse(duk_get_number(ctx, 1) / 255.0, duk_get_number(ctx, 2) / 255.0, duk_get_number(ctx, 3) / 255.0,
-                           duk_get_number(ctx, 4) / 255.0);
+        target->setDiffuse(native::getColor255(ctx, 1), native::getColor255(ctx, 2), native::getColor255(ctx, 3),
+                           native::getColor255(ctx, 4));
     }
     return 0;
 }
 
 duk_ret_t duk_lightSetSpecularColor(duk_context* ctx) {
     if (Light* target = light(ctx, "lightSetSpecularColor")) {
-        target->setSpecular(duk_get_number(ctx, 1) / 255.0, duk_get_number(ctx, 2) / 255.0, duk_get_number(ctx, 3) / 255.0,
-                            duk_get_number(ctx, 4) / 255.0);
+        target->setSpecular(native::getColor255(ctx, 1), native::getColor255(ctx, 2), native::getColor255(ctx, 3),
+                            native::getColor255(ctx, 4));
     }
     return 0;
 }

@@ -98,11 +98,8 @@ duk_ret_t duk_meshMaterialSetTexture(duk_context* ctx) {
     }
     mesh->getMaterial()->setTexture(texture, unit);
     // The mesh now shows a texture of the quad's image or frame buffer: it must not outlive it.
-    HandleRegistry& handles = ScriptEngineDuktape::getInstance().getHandles();
-    HandleRegistry::Handle handle = HandleRegistry::fromPointer(duk_get_pointer(ctx, 0));
-    for (const ManagedMemoryObject* resource : handles.getDependencies(HandleRegistry::fromPointer(duk_get_pointer(ctx, 1)))) {
-        handles.addDependency(handle, resource);
-    }
+    ScriptEngineDuktape::getInstance().getHandles().copyDependencies(
+        HandleRegistry::fromPointer(duk_get_pointer(ctx, 1)), HandleRegistry::fromPointer(duk_get_pointer(ctx, 0)));
     return 0;
 }
 

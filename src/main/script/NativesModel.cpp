@@ -10,10 +10,6 @@
 
 namespace {
 
-TransformationMatrix& matrix() {
-    return TransformationMatrix::getInstance();
-}
-
 duk_ret_t duk_loadObject(duk_context* ctx) {
     if (native::getString(ctx, 0, "loadObject") != nullptr) {
         native::reportUnavailable("loadObject", "3D models are");
@@ -30,19 +26,19 @@ duk_ret_t duk_drawObject(duk_context* ctx) {
 }
 
 duk_ret_t duk_setObjectPosition(duk_context* ctx) {
-    matrix().translate(native::getFloat(ctx, 1), native::getFloat(ctx, 2), native::getFloat(ctx, 3));
+    native::matrix().translate(native::getFloat(ctx, 1), native::getFloat(ctx, 2), native::getFloat(ctx, 3));
     return 0;
 }
 
 duk_ret_t duk_setObjectScale(duk_context* ctx) {
-    matrix().scale(native::getFloat(ctx, 1), native::getFloat(ctx, 2), native::getFloat(ctx, 3));
+    native::matrix().scale(native::getFloat(ctx, 1), native::getFloat(ctx, 2), native::getFloat(ctx, 3));
     return 0;
 }
 
 duk_ret_t duk_setObjectRotation(duk_context* ctx) {
-    matrix().rotateX(native::getFloat(ctx, 1) * native::getFloat(ctx, 4));
-    matrix().rotateY(native::getFloat(ctx, 2) * native::getFloat(ctx, 5));
-    matrix().rotateZ(native::getFloat(ctx, 3) * native::getFloat(ctx, 6));
+    native::matrix().rotateX(native::getFloat(ctx, 1) * native::getFloat(ctx, 4));
+    native::matrix().rotateY(native::getFloat(ctx, 2) * native::getFloat(ctx, 5));
+    native::matrix().rotateZ(native::getFloat(ctx, 3) * native::getFloat(ctx, 6));
     return 0;
 }
 
@@ -77,9 +73,9 @@ duk_ret_t duk_setPerspective3d(duk_context* ctx) {
         return 0;
     }
     if (flag == 1) {
-        matrix().perspective3d();
+        native::matrix().perspective3d();
     } else {
-        matrix().perspective2d();
+        native::matrix().perspective2d();
     }
     return 0;
 }

@@ -21,22 +21,18 @@ namespace {
 
 constexpr unsigned LEGACY_CONSTANT = 3553;
 
-TransformationMatrix& matrix() {
-    return TransformationMatrix::getInstance();
-}
-
 duk_ret_t duk_glPushMatrix(duk_context*) {
-    matrix().push();
+    native::matrix().push();
     return 0;
 }
 
 duk_ret_t duk_glPopMatrix(duk_context*) {
-    matrix().pop();
+    native::matrix().pop();
     return 0;
 }
 
 duk_ret_t duk_glTranslatef(duk_context* ctx) {
-    matrix().translate(duk_get_number(ctx, 0), duk_get_number(ctx, 1), duk_get_number(ctx, 2));
+    native::matrix().translate(duk_get_number(ctx, 0), duk_get_number(ctx, 1), duk_get_number(ctx, 2));
     return 0;
 }
 
@@ -47,13 +43,13 @@ duk_ret_t duk_glRotatef(duk_context* ctx) {
     double z = duk_get_number(ctx, 3);
     // The stack rotates about the negative axis, so the angle is negated.
     if (x != 0.0) {
-        matrix().rotateX(-x * angle);
+        native::matrix().rotateX(-x * angle);
     }
     if (y != 0.0) {
-        matrix().rotateY(-y * angle);
+        native::matrix().rotateY(-y * angle);
     }
     if (z != 0.0) {
-        matrix().rotateZ(-z * angle);
+        native::matrix().rotateZ(-z * angle);
     }
     return 0;
 }
@@ -62,14 +58,14 @@ duk_ret_t duk_perspective2dBegin(duk_context* ctx) {
     double width = duk_get_number(ctx, 0);
     double height = duk_get_number(ctx, 1);
     if (native::hasGraphicsContext("perspective2dBegin")) {
-        matrix().perspective2d(width, height);
+        native::matrix().perspective2d(width, height);
     }
     return 0;
 }
 
 duk_ret_t duk_perspective2dEnd(duk_context*) {
     if (native::hasGraphicsContext("perspective2dEnd")) {
-        matrix().perspective3d();
+        native::matrix().perspective3d();
     }
     return 0;
 }
@@ -93,28 +89,24 @@ duk_ret_t duk_glPopAttrib(duk_context*) {
     return 0;
 }
 
-void setColor(double r, double g, double b, double a) {
-    Graphics::getInstance().setColor(Color(r, g, b, a));
-}
-
 duk_ret_t duk_glColor4f(duk_context* ctx) {
-    setColor(duk_get_number(ctx, 0), duk_get_number(ctx, 1), duk_get_number(ctx, 2), duk_get_number(ctx, 3));
+    native::setGraphicsColor(duk_get_number(ctx, 0), duk_get_number(ctx, 1), duk_get_number(ctx, 2), duk_get_number(ctx, 3));
     return 0;
 }
 
 duk_ret_t duk_glColor3f(duk_context* ctx) {
-    setColor(duk_get_number(ctx, 0), duk_get_number(ctx, 1), duk_get_number(ctx, 2), 1.0);
+    native::setGraphicsColor(duk_get_number(ctx, 0), duk_get_number(ctx, 1), duk_get_number(ctx, 2), 1.0);
     return 0;
 }
 
 duk_ret_t duk_glColor4ub(duk_context* ctx) {
-    setColor(duk_get_number(ctx, 0) / 255.0, duk_get_number(ctx, 1) / 255.0, duk_get_number(ctx, 2) / 255.0,
-             duk_get_number(ctx, 3) / 255.0);
+    native::setGraphicsColor(native::getColor255(ctx, 0), native::getColor255(ctx, 1), native::getColor255(ctx, 2),
+             native::getColor255(ctx, 3));
     return 0;
 }
 
 duk_ret_t duk_glColor3ub(duk_context* ctx) {
-    setColor(duk_get_number(ctx, 0) / 255.0, duk_get_number(ctx, 1) / 255.0, duk_get_number(ctx, 2) / 255.0, 1.0);
+    native::setGraphicsColor(native::getColor255(ctx, 0), native::getColor255(ctx, 1), native::getColor255(ctx, 2), 1.0);
     return 0;
 }
 
@@ -208,7 +200,7 @@ duk_ret_t duk_glNormal3f(duk_context* ctx) {
 }
 
 duk_ret_t duk_glEnd(duk_context*) {
-    setColor(1.0, 1.0, 1.0, 1.0);
+    native::setGraphicsColor(1.0, 1.0, 1.0, 1.0);
     if (!native::hasGraphicsContext("glEnd")) {
         immediate().clear();
         return 0;
@@ -225,9 +217,9 @@ duk_ret_t duk_drawTest(duk_context*) {
         return 0;
     }
     const GraphicsSettings& graphics = Settings::demo.graphics;
-    matrix().perspective2d();
-    matrix().push();
-    matrix().translate(graphics.canvasWidth / 2.0, graphics.canvasHeight / 2.0, 0.0);
+    native::matrix().perspective2d();
+    native::matrix().push();
+    native::matrix().translate(graphics.canvasWidth / 2.0, graphics.canvasHeight / 2.0, 0.0);
     glFinish();
     Mesh figure;
     figure.setFaceDrawType(FaceType::LINE_LOOP);
@@ -246,8 +238,8 @@ duk_ret_t duk_drawTest(duk_context*) {
     figure.print();
     figure.draw();
     glFinish();
-    matrix().pop();
-    matrix().perspective3d();
+    native::matrix().pop();
+    native::matrix().perspective3d();
     return 0;
 }
 

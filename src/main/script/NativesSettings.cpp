@@ -10,8 +10,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -62,11 +60,9 @@ duk_ret_t duk_settingsDemoSaveDemoSettings(duk_context*) {
 // their defaults (or whatever the command line says) next time.
 void keepUsersProtectedValues(nlohmann::json& document, const std::string& path) {
     nlohmann::json stored;
-    std::ifstream in(path, std::ios::binary);
-    if (in.is_open()) {
-        std::ostringstream buffer;
-        buffer << in.rdbuf();
-        stored = nlohmann::json::parse(buffer.str(), nullptr, false);
+    std::string text;
+    if (readWholeFile(path, text)) {
+        stored = nlohmann::json::parse(text, nullptr, false);
     }
     const nlohmann::json* storedGui = nullptr;
     if (stored.is_object() && stored.contains("gui") && stored["gui"].is_object()) {

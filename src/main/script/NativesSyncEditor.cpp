@@ -10,8 +10,7 @@
 
 namespace {
 
-duk_ret_t duk_syncEditorSetRowsPerBeat(duk_context* ctx) {
-    (void)duk_get_int(ctx, 0);
+duk_ret_t duk_syncEditorSetRowsPerBeat(duk_context*) {
     native::reportUnavailable("syncEditorSetRowsPerBeat", "GNU Rocket sync is");
     return 0;
 }

@@ -3,7 +3,6 @@
 // current graphics colour, as it does with a font.
 
 #include "Logger.h"
-#include "graphics/Graphics.h"
 #include "script/NativeFamilies.h"
 #include "script/NativeHelpers.h"
 #include "script/ScriptEngineDuktape.h"
@@ -24,37 +23,13 @@ duk_ret_t duk_setDrawTextString(duk_context* ctx) {
 }
 
 duk_ret_t duk_setTextColor(duk_context* ctx) {
-    Graphics::getInstance().setColor(Color(duk_get_number(ctx, 0) / 255.0, duk_get_number(ctx, 1) / 255.0,
-                                           duk_get_number(ctx, 2) / 255.0, duk_get_number(ctx, 3) / 255.0));
+    native::setGraphicsColor(native::getColor255(ctx, 0), native::getColor255(ctx, 1), native::getColor255(ctx, 2),
+                             native::getColor255(ctx, 3));
     return 0;
 }
 
-// Nothing to set without a font renderer.
-duk_ret_t duk_setTextPosition(duk_context*) {
-    return 0;
-}
-
-duk_ret_t duk_setTextRotation(duk_context*) {
-    return 0;
-}
-
-duk_ret_t duk_setTextSize(duk_context*) {
-    return 0;
-}
-
-duk_ret_t duk_setTextPerspective3d(duk_context*) {
-    return 0;
-}
-
-duk_ret_t duk_setTextPivot(duk_context*) {
-    return 0;
-}
-
-duk_ret_t duk_setTextCenterAlignment(duk_context*) {
-    return 0;
-}
-
-duk_ret_t duk_setTextDefaults(duk_context*) {
+// The placement and layout settings: nothing to set without a font renderer.
+duk_ret_t duk_ignoreTextSetting(duk_context*) {
     return 0;
 }
 
@@ -66,14 +41,14 @@ duk_ret_t duk_drawText(duk_context*) {
 const NativeFunction TEXT_FUNCTIONS[] = {
     {"setTextFont", duk_setTextFont, 1},
     {"setDrawTextString", duk_setDrawTextString, 1},
-    {"setTextPosition", duk_setTextPosition, 3},
-    {"setTextRotation", duk_setTextRotation, 3},
-    {"setTextSize", duk_setTextSize, 3},
+    {"setTextPosition", duk_ignoreTextSetting, 3},
+    {"setTextRotation", duk_ignoreTextSetting, 3},
+    {"setTextSize", duk_ignoreTextSetting, 3},
     {"setTextColor", duk_setTextColor, 4},
-    {"setTextPerspective3d", duk_setTextPerspective3d, 1},
-    {"setTextPivot", duk_setTextPivot, 3},
-    {"setTextCenterAlignment", duk_setTextCenterAlignment, 1},
-    {"setTextDefaults", duk_setTextDefaults, 0},
+    {"setTextPerspective3d", duk_ignoreTextSetting, 1},
+    {"setTextPivot", duk_ignoreTextSetting, 3},
+    {"setTextCenterAlignment", duk_ignoreTextSetting, 1},
+    {"setTextDefaults", duk_ignoreTextSetting, 0},
     {"drawText", duk_drawText, 0},
 };
 

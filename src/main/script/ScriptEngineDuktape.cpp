@@ -57,12 +57,16 @@ ScriptEngineDuktape& ScriptEngineDuktape::getInstance() {
 
 ScriptEngineDuktape::~ScriptEngineDuktape() {
     ManagedMemoryObject::setDestroyListener(nullptr);
+    destroyHeap();
+    destroyed = true;
+}
+
+void ScriptEngineDuktape::destroyHeap() {
     handles.releaseAll();
     if (context != nullptr) {
         duk_destroy_heap(context);
         context = nullptr;
     }
-    destroyed = true;
 }
 
 bool ScriptEngineDuktape::init() {
@@ -89,11 +93,7 @@ bool ScriptEngineDuktape::init() {
 
 bool ScriptEngineDuktape::exit() {
     LOG_DEBUG("Deinitializing scripting.");
-    handles.releaseAll();
-    if (context != nullptr) {
-        duk_destroy_heap(context);
-        context = nullptr;
-    }
+    destroyHeap();
     registeredNames.clear();
     return true;
 }

@@ -83,6 +83,8 @@ private:
     ~ScriptEngineDuktape() override;
 
     void bindFunctions();
+    // Releases every handle, then the heap. Logs nothing itself: the destructor runs at process exit.
+    void destroyHeap();
     // Evaluates code as global eval code; on failure `error` gets the error value as text.
     bool evaluate(const char* code, std::string& error);
 

@@ -3,6 +3,7 @@
 #include "Logger.h"
 #include "Settings.h"
 #include "graphics/Graphics.h"
+#include "script/ImGuiRecovery.h"
 #include "script/ScriptEngine.h"
 #include "time/SystemTime.h"
 #include "ui/Input.h"
@@ -12,22 +13,10 @@
 #include <imgui_impl_sdl.h>
 #include <imgui_internal.h>
 
-#include <cstdarg>
-#include <cstdio>
-
 namespace {
 
 constexpr unsigned MENU_WIDTH = 800;
 constexpr unsigned MENU_HEIGHT = 400;
-
-void logRecovery(void*, const char* format, ...) {
-    char text[256];
-    va_list arguments;
-    va_start(arguments, format);
-    vsnprintf(text, sizeof(text), format, arguments);
-    va_end(arguments);
-    LOG_WARNING("Menu: %s", text);
-}
 
 }  // namespace
 
@@ -112,7 +101,7 @@ void MenuImGui::render() {
     // A script that failed before ImGui.Render() left the frame open; the next frame could not
     // start over it.
     if (GImGui != nullptr && GImGui->WithinFrameScope) {
-        ImGui::ErrorCheckEndFrameRecover(logRecovery, nullptr);
+        ImGui::ErrorCheckEndFrameRecover(logImGuiRecovery, imGuiRecoveryPrefix("Menu"));
         ImGui::EndFrame();
     }
 }

@@ -134,6 +134,34 @@ TEST(HandleRegistryTest, ForgottenObjectIsInvalidatedWithoutBeingDeleted) {
     EXPECT_EQ(Quad::alive, 0);
 }
 
+struct Resource : ManagedMemoryObject {
+    std::string getName() override { return "resource"; }
+};
+
+TEST(HandleRegistryTest, CopiedDependenciesReleaseBothObjectsWithTheResource) {
+    HandleRegistry registry;
+    Resource resource;
+    HandleRegistry::Handle shown = registry.add(new Quad(1), Ownership::OWNED);
+    HandleRegistry::Handle showing = registry.add(new Quad(2), Ownership::OWNED);
+    HandleRegistry::Handle bystander = registry.add(new Quad(3), Ownership::OWNED);
+    registry.addDependency(shown, &resource);
+    registry.copyDependencies(shown, showing);
+    // From or to a handle that is not live, nothing is copied.
+    HandleRegistry::Handle released = registry.add(new Quad(4), Ownership::OWNED);
+    registry.remove(released);
+    registry.copyDependencies(released, bystander);
+    registry.copyDependencies(shown, released);
+    registry.copyDependencies(shown, HandleRegistry::NULL_HANDLE);
+
+    registry.forgetResource(&resource);
+    EXPECT_EQ(registry.get<Quad>(shown), nullptr);
+    EXPECT_EQ(registry.get<Quad>(showing), nullptr);
+    ASSERT_NE(registry.get<Quad>(bystander), nullptr);
+    EXPECT_EQ(Quad::alive, 1);
+    registry.releaseAll();
+    EXPECT_EQ(Quad::alive, 0);
+}
+
 // An owned object whose destructor registers or releases handles itself.
 struct Parent {
     Parent(HandleRegistry& registry_, HandleRegistry::Handle child_) : registry(registry_), child(child_) {}

@@ -190,29 +190,37 @@ Player.prototype.calculateListAnimation = function (time, animation, list, defau
     return values;
 };
 
+// The starting values of each animated kind. Shared by every frame, so frozen: only ever read.
+Player.COLOR_DEFAULTS = Object.freeze({r: 255, g: 255, b: 255, a: 255});
+Player.ANGLE_DEFAULTS = Object.freeze({degreesX: 0, degreesY: 0, degreesZ: 0, x: 1, y: 1, z: 1});
+Player.SCALE_DEFAULTS = Object.freeze({x: 1, y: 1, z: 1});
+Player.ORIGIN_DEFAULTS = Object.freeze({x: 0, y: 0, z: 0});
+Player.LIGHT_POSITION_DEFAULTS = Object.freeze({x: 0, y: 0, z: 1});
+Player.CAMERA_POSITION_DEFAULTS = Object.freeze({x: 0, y: 0, z: 2});
+Player.CAMERA_UP_DEFAULTS = Object.freeze({x: 0, y: 1, z: 0});
+
 // Colour {r, g, b, a} (0...255) of `list`, the definition's `color` by default.
 Player.prototype.calculateColorAnimation = function (time, animation, list) {
     if (list === undefined) {
         list = animation.color;
     }
-    return this.calculateListAnimation(time, animation, list, {r: 255, g: 255, b: 255, a: 255}, "color");
+    return this.calculateListAnimation(time, animation, list, Player.COLOR_DEFAULTS, "color");
 };
 
 Player.prototype.calculateAngleAnimation = function (time, animation) {
-    return this.calculateListAnimation(time, animation, animation.angle,
-        {degreesX: 0, degreesY: 0, degreesZ: 0, x: 1, y: 1, z: 1}, "angle");
+    return this.calculateListAnimation(time, animation, animation.angle, Player.ANGLE_DEFAULTS, "angle");
 };
 
 Player.prototype.calculateScaleAnimation = function (time, animation) {
-    return this.calculateListAnimation(time, animation, animation.scale, {x: 1, y: 1, z: 1}, "scale");
+    return this.calculateListAnimation(time, animation, animation.scale, Player.SCALE_DEFAULTS, "scale");
 };
 
 Player.prototype.calculatePositionAnimation = function (time, animation) {
-    return this.calculateListAnimation(time, animation, animation.position, {x: 0, y: 0, z: 0}, "position");
+    return this.calculateListAnimation(time, animation, animation.position, Player.ORIGIN_DEFAULTS, "position");
 };
 
 Player.prototype.calculatePivotAnimation = function (time, animation) {
-    return this.calculateListAnimation(time, animation, animation.pivot, {x: 0, y: 0, z: 0}, "pivot");
+    return this.calculateListAnimation(time, animation, animation.pivot, Player.ORIGIN_DEFAULTS, "pivot");
 };
 
 Player.prototype.calculatePerspectiveAnimation = function (time, animation) {
@@ -224,7 +232,7 @@ Player.prototype.calculatePerspectiveAnimation = function (time, animation) {
 };
 
 // {x, y, z} of any coordinate list; with `animation` and `syncKind` the list follows that sync
-// flag of the animation.
+// flag of the animation. Only x, y and z of the caller's `defaults` count.
 Player.prototype.calculate3dCoordinateAnimation = function (time, list, defaults, animation, syncKind) {
     return this.calculateListAnimation(time, animation, list,
         {x: defaults.x, y: defaults.y, z: defaults.z}, syncKind);
@@ -489,8 +497,8 @@ Player.prototype.drawLightAnimation = function (time, animation) {
         ref.setSpecularColor(color.r, color.g, color.b, color.a);
     }
     if (animation.position !== undefined) {
-        var position = this.calculate3dCoordinateAnimation(time, animation.position, {x: 0, y: 0, z: 1},
-            animation, "position");
+        var position = this.calculateListAnimation(time, animation, animation.position,
+            Player.LIGHT_POSITION_DEFAULTS, "position");
         ref.setPosition(position.x, position.y, position.z);
     }
     if (Utils.isArray(animation.direction) && animation.direction.length > 0) {
@@ -510,17 +518,17 @@ Player.prototype.drawCameraAnimation = function (time, animation) {
         ref.setPerspective(perspective.fov, perspective.aspect, perspective.near, perspective.far);
     }
     if (animation.position !== undefined) {
-        var position = this.calculate3dCoordinateAnimation(time, animation.position, {x: 0, y: 0, z: 2},
-            animation, "position");
+        var position = this.calculateListAnimation(time, animation, animation.position,
+            Player.CAMERA_POSITION_DEFAULTS, "position");
         ref.setPosition(position.x, position.y, position.z);
     }
     if (animation.target !== undefined) {
-        var target = this.calculate3dCoordinateAnimation(time, animation.target, {x: 0, y: 0, z: 0},
-            animation, "target");
+        var target = this.calculateListAnimation(time, animation, animation.target, Player.ORIGIN_DEFAULTS,
+            "target");
         ref.setLookAt(target.x, target.y, target.z);
     }
     if (animation.up !== undefined) {
-        var up = this.calculate3dCoordinateAnimation(time, animation.up, {x: 0, y: 1, z: 0}, animation, "up");
+        var up = this.calculateListAnimation(time, animation, animation.up, Player.CAMERA_UP_DEFAULTS, "up");
         ref.setUpVector(up.x, up.y, up.z);
     }
 

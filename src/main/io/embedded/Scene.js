@@ -81,7 +81,7 @@ Scene.prototype.getFirstImageName = function (image) {
 Scene.prototype.redirectFboImage = function (image, fboName) {
     var entryHolder = Utils.isArray(image) ? image : null;
     var entry = entryHolder ? entryHolder[0] : image;
-    var name = Utils.isString(entry) ? String(entry) : (Utils.isObject(entry) ? entry.name : undefined);
+    var name = this.getFirstImageName(image);
     if (!Utils.isString(name)) {
         return image;
     }
