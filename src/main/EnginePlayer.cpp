@@ -8,6 +8,7 @@
 #include "audio/AudioSdl.h"
 #include "graphics/Camera.h"
 #include "graphics/Fbo.h"
+#include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/Shader.h"
@@ -366,6 +367,7 @@ bool EnginePlayer::exit() {
     mainOutputFbo = nullptr;
     MemoryManager<Fbo>::getInstance().clear();
     MemoryManager<Image>::getInstance().clear();
+    MemoryManager<Font>::getInstance().clear();
     // Programs before the shaders they link; every GPU object before the context closes.
     MemoryManager<ShaderProgram>::getInstance().clear();
     MemoryManager<Shader>::getInstance().clear();

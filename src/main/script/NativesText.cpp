@@ -1,59 +1,139 @@
-// Text drawing from scripts. This build has no font renderer yet: the settings are read and
-// dropped, a font is never found, and drawing draws nothing. The colour still becomes the
-// current graphics colour, as it does with a font.
+// Text drawing from scripts. Every binding acts on one shared text drawer whose settings stay
+// until changed. The framework sets the font of a text definition every frame, so a font that
+// is missing or cannot be read is reported once, not once per frame, and the demo goes on
+// without that text.
 
 #include "Logger.h"
+#include "graphics/Font.h"
+#include "graphics/Text.h"
+#include "io/MemoryManager.h"
 #include "script/NativeFamilies.h"
 #include "script/NativeHelpers.h"
 #include "script/ScriptEngineDuktape.h"
 
+#include <set>
+#include <string>
+
 namespace {
+
+// The drawer and the fonts already reported, both begun anew with every script engine (the
+// font cache is emptied between two runs of the player, so no font pointer may survive).
+Text& text() {
+    static Text drawer("");
+    return drawer;
+}
+
+std::set<std::string>& reportedFonts() {
+    static std::set<std::string> names;
+    return names;
+}
 
 duk_ret_t duk_setTextFont(duk_context* ctx) {
     const char* file = native::getString(ctx, 0, "setTextFont");
-    if (file != nullptr) {
-        LOG_ERROR("Font not found! '%s'", file);
+    if (file == nullptr) {
+        return 0;
+    }
+    Font* font = MemoryManager<Font>::getInstance().getResource(file, false);
+    if (font == nullptr) {
+        if (reportedFonts().insert(file).second) {
+            LOG_ERROR("Font not found! '%s'", file);
+        }
+        text().setFont(nullptr);
+        return 0;
+    }
+    // A font that failed keeps its error until it loads again (hot reload when its file
+    // changes); trying again every frame would only repeat the same messages.
+    if (!font->isLoaded() && !font->getError()) {
+        if (!font->load()) {
+            LOG_WARNING("Could not load font '%s'", file);
+            font->setError(true);
+        }
+    }
+    if (text().getFont() != font) {
+        text().setFont(font);
     }
     return 0;
 }
 
 duk_ret_t duk_setDrawTextString(duk_context* ctx) {
-    native::getString(ctx, 0, "setDrawTextString");
+    const char* string = native::getString(ctx, 0, "setDrawTextString");
+    if (string != nullptr) {
+        duk_size_t length = 0;
+        duk_get_lstring(ctx, 0, &length);
+        text().setText(std::string(string, length));
+    }
+    return 0;
+}
+
+duk_ret_t duk_setTextPosition(duk_context* ctx) {
+    text().setPosition(duk_get_number(ctx, 0), duk_get_number(ctx, 1), duk_get_number(ctx, 2));
+    return 0;
+}
+
+duk_ret_t duk_setTextRotation(duk_context* ctx) {
+    text().setAngle(duk_get_number(ctx, 0), duk_get_number(ctx, 1), duk_get_number(ctx, 2));
+    return 0;
+}
+
+duk_ret_t duk_setTextSize(duk_context* ctx) {
+    text().setScale(duk_get_number(ctx, 0), duk_get_number(ctx, 1), duk_get_number(ctx, 2));
     return 0;
 }
 
 duk_ret_t duk_setTextColor(duk_context* ctx) {
-    native::setGraphicsColor(native::getColor255(ctx, 0), native::getColor255(ctx, 1), native::getColor255(ctx, 2),
-                             native::getColor255(ctx, 3));
+    double r = native::getColor255(ctx, 0);
+    double g = native::getColor255(ctx, 1);
+    double b = native::getColor255(ctx, 2);
+    double a = native::getColor255(ctx, 3);
+    text().setColor(r, g, b, a);
+    native::setGraphicsColor(r, g, b, a);
     return 0;
 }
 
-// The placement and layout settings: nothing to set without a font renderer.
+duk_ret_t duk_setTextPerspective3d(duk_context* ctx) {
+    text().setPerspective2d(duk_get_uint(ctx, 0) == 0);
+    return 0;
+}
+
+// Pivot and alignment: read and accepted; the text is always centred on its position.
 duk_ret_t duk_ignoreTextSetting(duk_context*) {
     return 0;
 }
 
+// The framework calls this around every text definition it draws: without it a rotation or
+// position of one definition would carry over to the next one that leaves it out (a 2D text
+// turned about y by an earlier 3D one vanishes from the canvas).
+duk_ret_t duk_setTextDefaults(duk_context*) {
+    text().setDefaults();
+    return 0;
+}
+
 duk_ret_t duk_drawText(duk_context*) {
-    native::reportUnavailable("drawText", "text drawing is");
+    if (!native::hasGraphicsContext("drawText")) {
+        return 0;
+    }
+    text().draw();
     return 0;
 }
 
 const NativeFunction TEXT_FUNCTIONS[] = {
     {"setTextFont", duk_setTextFont, 1},
     {"setDrawTextString", duk_setDrawTextString, 1},
-    {"setTextPosition", duk_ignoreTextSetting, 3},
-    {"setTextRotation", duk_ignoreTextSetting, 3},
-    {"setTextSize", duk_ignoreTextSetting, 3},
+    {"setTextPosition", duk_setTextPosition, 3},
+    {"setTextRotation", duk_setTextRotation, 3},
+    {"setTextSize", duk_setTextSize, 3},
     {"setTextColor", duk_setTextColor, 4},
-    {"setTextPerspective3d", duk_ignoreTextSetting, 1},
+    {"setTextPerspective3d", duk_setTextPerspective3d, 1},
     {"setTextPivot", duk_ignoreTextSetting, 3},
     {"setTextCenterAlignment", duk_ignoreTextSetting, 1},
-    {"setTextDefaults", duk_ignoreTextSetting, 0},
+    {"setTextDefaults", duk_setTextDefaults, 0},
     {"drawText", duk_drawText, 0},
 };
 
 }  // namespace
 
 void bindTextFunctions(ScriptEngineDuktape& engine) {
+    text() = Text("");
+    reportedFonts().clear();
     engine.registerFunctions(TEXT_FUNCTIONS);
 }

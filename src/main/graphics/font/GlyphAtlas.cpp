@@ -1,0 +1,439 @@
+#include "graphics/font/GlyphAtlas.h"
+
+#include "graphics/font/Utf8.h"
+
+#include <stb_truetype.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace font {
+
+namespace {
+
+// Empty texels around every glyph, so linear filtering never blends in a neighbour.
+constexpr int PADDING = 1;
+// Below this a glyph is no longer worth rasterising smaller.
+constexpr int SMALLEST_RASTER_SIZE = 4;
+
+uint16_t readU16(const unsigned char* p) {
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
+
+uint32_t readU32(const unsigned char* p) {
+    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) | (static_cast<uint32_t>(p[2]) << 8) | p[3];
+}
+
+// stb_truetype trusts the table directory: a truncated or damaged file would make it read past
+// the bytes. Every table must lie inside them before the font is handed over.
+bool tablesInside(const unsigned char* data, size_t length, size_t offset) {
+    if (offset + 12 > length) {
+        return false;
+    }
+    uint64_t tableCount = readU16(data + offset + 4);
+    if (tableCount == 0 || offset + 12 + 16 * tableCount > length) {
+        return false;
+    }
+    for (uint64_t i = 0; i < tableCount; i++) {
+        const unsigned char* record = data + offset + 12 + 16 * i;
+        uint64_t tableOffset = readU32(record + 8);
+        uint64_t tableLength = readU32(record + 12);
+        if (tableOffset + tableLength > length) {
+            return false;
+        }
+    }
+    return true;
+}
+
+uint64_t glyphKey(size_t face, int rasterSize, int glyphIndex) {
+    return (static_cast<uint64_t>(face) << 48) | (static_cast<uint64_t>(rasterSize) << 32) | static_cast<uint32_t>(glyphIndex);
+}
+
+}  // namespace
+
+struct GlyphAtlas::FontFace {
+    std::string name;
+    std::vector<unsigned char> bytes;
+    stbtt_fontinfo info{};
+    int ascent = 0;
+    int descent = 0;
+    int lineGap = 0;
+    size_t id = 0;
+};
+
+GlyphAtlas::GlyphAtlas(const AtlasParams& params_, std::unique_ptr<GlyphAtlasRenderer> renderer_)
+    : params(params_),
+      renderer(std::move(renderer_)),
+      atlasWidth(std::max(1, std::min(params_.width, params_.maxWidth))),
+      atlasHeight(std::max(1, std::min(params_.height, params_.maxHeight))),
+      packer(atlasWidth, atlasHeight) {
+    params.maxWidth = std::max(params.maxWidth, atlasWidth);
+    params.maxHeight = std::max(params.maxHeight, atlasHeight);
+    params.rasterSizeLimit = std::max(params.rasterSizeLimit, SMALLEST_RASTER_SIZE);
+    bitmap.assign(static_cast<size_t>(atlasWidth) * static_cast<size_t>(atlasHeight), 0);
+    dirty[0] = atlasWidth;
+    dirty[1] = atlasHeight;
+    dirty[2] = 0;
+    dirty[3] = 0;
+}
+
+GlyphAtlas::~GlyphAtlas() = default;
+
+bool GlyphAtlas::init() {
+    return renderer != nullptr && renderer->create(atlasWidth, atlasHeight);
+}
+
+void GlyphAtlas::setErrorCallback(ErrorCallback callback, void* userData) {
+    errorCallback = callback;
+    errorUserData = userData;
+}
+
+void GlyphAtlas::report(int error, int value) {
+    if (errorCallback != nullptr) {
+        errorCallback(errorUserData, error, value);
+    }
+}
+
+int GlyphAtlas::addFont(const std::string& name, const unsigned char* data, size_t length) {
+    if (data == nullptr || length < 12) {
+        return -1;
+    }
+    auto face = std::make_unique<FontFace>();
+    face->name = name;
+    face->bytes.assign(data, data + length);
+    const unsigned char* bytes = face->bytes.data();
+    int offset = stbtt_GetFontOffsetForIndex(bytes, 0);
+    if (offset < 0 || !tablesInside(bytes, length, static_cast<size_t>(offset))) {
+        return -1;
+    }
+    if (stbtt_InitFont(&face->info, bytes, offset) == 0 || face->info.numGlyphs <= 0) {
+        return -1;
+    }
+    stbtt_GetFontVMetrics(&face->info, &face->ascent, &face->descent, &face->lineGap);
+    if (face->ascent - face->descent <= 0) {
+        return -1;
+    }
+    face->id = faces.size();
+    faces.push_back(std::move(face));
+    return static_cast<int>(faces.size() - 1);
+}
+
+void GlyphAtlas::clearState() {
+    states[stateCount - 1] = State();
+}
+
+void GlyphAtlas::pushState() {
+    if (stateCount >= MAX_STATES) {
+        report(STATES_OVERFLOW, 0);
+        return;
+    }
+    states[stateCount] = states[stateCount - 1];
+    stateCount++;
+}
+
+void GlyphAtlas::popState() {
+    if (stateCount <= 1) {
+        report(STATES_UNDERFLOW, 0);
+        return;
+    }
+    stateCount--;
+}
+
+void GlyphAtlas::setFont(int fontId) {
+    state().font = fontId;
+}
+
+void GlyphAtlas::setSize(float size) {
+    state().size = size;
+}
+
+void GlyphAtlas::setColor(uint32_t rgba) {
+    state().color = rgba;
+}
+
+void GlyphAtlas::setAlign(int align) {
+    state().align = align;
+}
+
+GlyphAtlas::FontFace* GlyphAtlas::currentFace() {
+    int id = state().font;
+    if (id < 0 || static_cast<size_t>(id) >= faces.size()) {
+        return nullptr;
+    }
+    return faces[static_cast<size_t>(id)].get();
+}
+
+bool GlyphAtlas::verticalMetrics(float& ascender, float& descender, float& lineHeight) {
+    FontFace* face = currentFace();
+    if (face == nullptr) {
+        return false;
+    }
+    float scale = stbtt_ScaleForPixelHeight(&face->info, state().size);
+    ascender = static_cast<float>(face->ascent) * scale;
+    descender = static_cast<float>(face->descent) * scale;
+    lineHeight = static_cast<float>(face->ascent - face->descent + face->lineGap) * scale;
+    return true;
+}
+
+bool GlyphAtlas::grow() {
+    if (atlasWidth >= params.maxWidth && atlasHeight >= params.maxHeight) {
+        return false;
+    }
+    int width = std::min(params.maxWidth, atlasWidth * 2);
+    int height = std::min(params.maxHeight, atlasHeight * 2);
+    std::vector<uint8_t> grown(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    for (int row = 0; row < atlasHeight; row++) {
+        memcpy(&grown[static_cast<size_t>(row) * static_cast<size_t>(width)], &bitmap[static_cast<size_t>(row) * static_cast<size_t>(atlasWidth)],
+               static_cast<size_t>(atlasWidth));
+    }
+    if (renderer == nullptr || !renderer->resize(width, height, grown.data())) {
+        // Stay at the size the texture has; the caller then empties the atlas instead.
+        params.maxWidth = atlasWidth;
+        params.maxHeight = atlasHeight;
+        return false;
+    }
+    bitmap.swap(grown);
+    atlasWidth = width;
+    atlasHeight = height;
+    packer.expand(width, height);
+    // The whole bitmap went up with the resize.
+    dirty[0] = atlasWidth;
+    dirty[1] = atlasHeight;
+    dirty[2] = 0;
+    dirty[3] = 0;
+    return true;
+}
+
+void GlyphAtlas::resetAtlas() {
+    glyphs.clear();
+    packer.reset();
+    std::fill(bitmap.begin(), bitmap.end(), 0);
+    markDirty(0, 0, atlasWidth, atlasHeight);
+    resetCount++;
+}
+
+void GlyphAtlas::markDirty(int x, int y, int width, int height) {
+    dirty[0] = std::min(dirty[0], x);
+    dirty[1] = std::min(dirty[1], y);
+    dirty[2] = std::max(dirty[2], x + width);
+    dirty[3] = std::max(dirty[3], y + height);
+}
+
+void GlyphAtlas::flush() {
+    if (dirty[0] < dirty[2] && dirty[1] < dirty[3] && renderer != nullptr) {
+        renderer->update(dirty[0], dirty[1], dirty[2] - dirty[0], dirty[3] - dirty[1],
+                         &bitmap[static_cast<size_t>(dirty[1]) * static_cast<size_t>(atlasWidth) + static_cast<size_t>(dirty[0])],
+                         atlasWidth);
+    }
+    dirty[0] = atlasWidth;
+    dirty[1] = atlasHeight;
+    dirty[2] = 0;
+    dirty[3] = 0;
+}
+
+const GlyphAtlas::Glyph* GlyphAtlas::findOrAddGlyph(FontFace& face, int glyphIndex, int rasterSize, bool& full) {
+    full = false;
+    uint64_t key = glyphKey(face.id, rasterSize, glyphIndex);
+    auto found = glyphs.find(key);
+    if (found != glyphs.end()) {
+        return &found->second;
+    }
+    float scale = stbtt_ScaleForPixelHeight(&face.info, static_cast<float>(rasterSize));
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+    stbtt_GetGlyphBitmapBox(&face.info, glyphIndex, scale, scale, &x0, &y0, &x1, &y1);
+    Glyph glyph;
+    glyph.offsetX = x0;
+    glyph.offsetY = y0;
+    glyph.width = std::max(0, x1 - x0);
+    glyph.height = std::max(0, y1 - y0);
+    if (glyph.width > 0 && glyph.height > 0) {
+        int paddedWidth = glyph.width + 2 * PADDING;
+        int paddedHeight = glyph.height + 2 * PADDING;
+        while (!packer.add(paddedWidth, paddedHeight, glyph.atlasX, glyph.atlasY)) {
+            if (!grow()) {
+                full = true;
+                return nullptr;
+            }
+        }
+        size_t start = static_cast<size_t>(glyph.atlasY + PADDING) * static_cast<size_t>(atlasWidth) + static_cast<size_t>(glyph.atlasX + PADDING);
+        stbtt_MakeGlyphBitmap(&face.info, &bitmap[start], glyph.width, glyph.height, atlasWidth, scale, scale, glyphIndex);
+        markDirty(glyph.atlasX, glyph.atlasY, paddedWidth, paddedHeight);
+    }
+    return &glyphs.emplace(key, glyph).first->second;
+}
+
+bool GlyphAtlas::makeResident(FontFace& face, const std::vector<int>& glyphIndices, int rasterSize, std::vector<const Glyph*>& out) {
+    // Two rounds at most: the second starts from an empty atlas.
+    for (int round = 0; round < 2; round++) {
+        out.clear();
+        bool full = false;
+        for (int glyphIndex : glyphIndices) {
+            const Glyph* glyph = findOrAddGlyph(face, glyphIndex, rasterSize, full);
+            if (full) {
+                break;
+            }
+            out.push_back(glyph);
+        }
+        if (!full) {
+            return true;
+        }
+        report(ATLAS_FULL, 0);
+        resetAtlas();
+    }
+    return false;
+}
+
+void GlyphAtlas::layout(FontFace& face, float x, float y, const std::vector<int>& glyphIndices, float& startX, float& baseline,
+                        float& advance) {
+    float size = state().size;
+    float scale = stbtt_ScaleForPixelHeight(&face.info, size);
+    advance = 0.0f;
+    for (size_t i = 0; i < glyphIndices.size(); i++) {
+        if (i > 0) {
+            advance += static_cast<float>(stbtt_GetGlyphKernAdvance(&face.info, glyphIndices[i - 1], glyphIndices[i])) * scale;
+        }
+        int advanceWidth = 0;
+        int leftSideBearing = 0;
+        stbtt_GetGlyphHMetrics(&face.info, glyphIndices[i], &advanceWidth, &leftSideBearing);
+        advance += static_cast<float>(advanceWidth) * scale;
+    }
+    int align = state().align;
+    startX = x;
+    if (align & ALIGN_CENTER) {
+        startX -= advance * 0.5f;
+    } else if (align & ALIGN_RIGHT) {
+        startX -= advance;
+    }
+    baseline = y;
+    float ascender = static_cast<float>(face.ascent) * scale;
+    float descender = static_cast<float>(face.descent) * scale;
+    if (align & ALIGN_TOP) {
+        baseline -= ascender;
+    } else if (align & ALIGN_MIDDLE) {
+        baseline -= (ascender + descender) * 0.5f;
+    } else if (align & ALIGN_BOTTOM) {
+        baseline -= descender;
+    }
+}
+
+float GlyphAtlas::textBounds(float x, float y, const std::string& text, float bounds[4]) {
+    bounds[0] = bounds[1] = bounds[2] = bounds[3] = 0.0f;
+    FontFace* face = currentFace();
+    if (face == nullptr) {
+        return 0.0f;
+    }
+    std::vector<int> glyphIndices;
+    for (uint32_t codePoint : decodeUtf8(text)) {
+        glyphIndices.push_back(stbtt_FindGlyphIndex(&face->info, static_cast<int>(codePoint)));
+    }
+    float startX = 0.0f;
+    float baseline = 0.0f;
+    float advance = 0.0f;
+    layout(*face, x, y, glyphIndices, startX, baseline, advance);
+    float scale = stbtt_ScaleForPixelHeight(&face->info, state().size);
+    float pen = startX;
+    bool any = false;
+    for (size_t i = 0; i < glyphIndices.size(); i++) {
+        if (i > 0) {
+            pen += static_cast<float>(stbtt_GetGlyphKernAdvance(&face->info, glyphIndices[i - 1], glyphIndices[i])) * scale;
+        }
+        int x0 = 0;
+        int y0 = 0;
+        int x1 = 0;
+        int y1 = 0;
+        if (stbtt_GetGlyphBox(&face->info, glyphIndices[i], &x0, &y0, &x1, &y1) != 0 && x1 > x0 && y1 > y0) {
+            float left = pen + static_cast<float>(x0) * scale;
+            float right = pen + static_cast<float>(x1) * scale;
+            float bottom = baseline + static_cast<float>(y0) * scale;
+            float top = baseline + static_cast<float>(y1) * scale;
+            if (!any) {
+                bounds[0] = left;
+                bounds[1] = bottom;
+                bounds[2] = right;
+                bounds[3] = top;
+                any = true;
+            } else {
+                bounds[0] = std::min(bounds[0], left);
+                bounds[1] = std::min(bounds[1], bottom);
+                bounds[2] = std::max(bounds[2], right);
+                bounds[3] = std::max(bounds[3], top);
+            }
+        }
+        int advanceWidth = 0;
+        int leftSideBearing = 0;
+        stbtt_GetGlyphHMetrics(&face->info, glyphIndices[i], &advanceWidth, &leftSideBearing);
+        pen += static_cast<float>(advanceWidth) * scale;
+    }
+    return advance;
+}
+
+float GlyphAtlas::drawText(float x, float y, const std::string& text) {
+    FontFace* face = currentFace();
+    float size = state().size;
+    if (face == nullptr || !(size > 0.0f) || !std::isfinite(size)) {
+        return x;
+    }
+    std::vector<int> glyphIndices;
+    for (uint32_t codePoint : decodeUtf8(text)) {
+        glyphIndices.push_back(stbtt_FindGlyphIndex(&face->info, static_cast<int>(codePoint)));
+    }
+    int rasterSize = static_cast<int>(std::ceil(std::min(size, static_cast<float>(params.rasterSizeLimit))));
+    rasterSize = std::max(1, rasterSize);
+    std::vector<const Glyph*> resident;
+    while (!makeResident(*face, glyphIndices, rasterSize, resident) && rasterSize > SMALLEST_RASTER_SIZE) {
+        // More distinct glyphs than the largest atlas holds at this size: smaller glyphs, all of them.
+        rasterSize = std::max(SMALLEST_RASTER_SIZE, rasterSize * 2 / 3);
+    }
+    flush();
+
+    float startX = 0.0f;
+    float baseline = 0.0f;
+    float advance = 0.0f;
+    layout(*face, x, y, glyphIndices, startX, baseline, advance);
+    float scale = stbtt_ScaleForPixelHeight(&face->info, size);
+    float toSize = size / static_cast<float>(rasterSize);
+    uint32_t color = state().color;
+    uint8_t rgba[4] = {static_cast<uint8_t>(color & 0xFF), static_cast<uint8_t>((color >> 8) & 0xFF),
+                       static_cast<uint8_t>((color >> 16) & 0xFF), static_cast<uint8_t>((color >> 24) & 0xFF)};
+    vertices.clear();
+    float pen = startX;
+    for (size_t i = 0; i < glyphIndices.size(); i++) {
+        if (i > 0) {
+            pen += static_cast<float>(stbtt_GetGlyphKernAdvance(&face->info, glyphIndices[i - 1], glyphIndices[i])) * scale;
+        }
+        const Glyph* glyph = i < resident.size() ? resident[i] : nullptr;
+        if (glyph != nullptr && glyph->width > 0 && glyph->height > 0) {
+            float left = pen + static_cast<float>(glyph->offsetX) * toSize;
+            float right = left + static_cast<float>(glyph->width) * toSize;
+            float top = baseline - static_cast<float>(glyph->offsetY) * toSize;
+            float bottom = top - static_cast<float>(glyph->height) * toSize;
+            float u0 = static_cast<float>(glyph->atlasX + PADDING) / static_cast<float>(atlasWidth);
+            float v0 = static_cast<float>(glyph->atlasY + PADDING) / static_cast<float>(atlasHeight);
+            float u1 = static_cast<float>(glyph->atlasX + PADDING + glyph->width) / static_cast<float>(atlasWidth);
+            float v1 = static_cast<float>(glyph->atlasY + PADDING + glyph->height) / static_cast<float>(atlasHeight);
+            const GlyphVertex corners[6] = {
+                {left, top, u0, v0, {rgba[0], rgba[1], rgba[2], rgba[3]}},
+                {left, bottom, u0, v1, {rgba[0], rgba[1], rgba[2], rgba[3]}},
+                {right, bottom, u1, v1, {rgba[0], rgba[1], rgba[2], rgba[3]}},
+                {left, top, u0, v0, {rgba[0], rgba[1], rgba[2], rgba[3]}},
+                {right, bottom, u1, v1, {rgba[0], rgba[1], rgba[2], rgba[3]}},
+                {right, top, u1, v0, {rgba[0], rgba[1], rgba[2], rgba[3]}},
+            };
+            vertices.insert(vertices.end(), corners, corners + 6);
+        }
+        int advanceWidth = 0;
+        int leftSideBearing = 0;
+        stbtt_GetGlyphHMetrics(&face->info, glyphIndices[i], &advanceWidth, &leftSideBearing);
+        pen += static_cast<float>(advanceWidth) * scale;
+    }
+    if (!vertices.empty() && renderer != nullptr) {
+        renderer->draw(vertices.data(), static_cast<int>(vertices.size()));
+    }
+    return startX + advance;
+}
+
+}  // namespace font
