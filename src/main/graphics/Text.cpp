@@ -11,7 +11,6 @@ Text::Text(std::string text_) : text(std::move(text_)) {}
 
 void Text::setFont(Font* font_) {
     font = font_;
-    warnedNoFont = false;
 }
 
 void Text::setSize(double size_) {

@@ -40,6 +40,7 @@ private:
     double angle[3] = {0.0, 0.0, 0.0};
     bool perspective2d = true;
     std::string text;
-    // "Could not initialize font!" is given once until a font is set, not once per frame.
+    // "Could not initialize font!" is given once per drawer, not once per frame: a demo whose
+    // text definitions take turns between a good and a missing font would repeat it forever.
     bool warnedNoFont = false;
 };

@@ -285,8 +285,14 @@ TEST_F(TextTest, DrawingWithoutAFontWarnsOnceAndDrawsNothing) {
         EXPECT_FALSE(findInk(draw("setDrawTextString('x'); setTextPosition(192, 108, 0); drawText();", &log)).any());
         all += log;
     }
+    // Definitions taking turns between a good and a missing font, frame after frame.
+    for (int frame = 0; frame < 3; frame++) {
+        EXPECT_TRUE(findInk(draw(text2d(DIGITS, 192, 108) + "setTextFont('gone.ttf'); drawText();", &log)).any());
+        all += log;
+    }
     EXPECT_EQ(test::logHeaders(all, "WARNING").size(), 1u) << all;
     EXPECT_NE(all.find("WARNING:\nCould not initialize font!"), std::string::npos) << all;
+    EXPECT_EQ(test::logHeaders(all, "ERROR").size(), 1u) << all;
 }
 
 }  // namespace
