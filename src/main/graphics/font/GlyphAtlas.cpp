@@ -46,6 +46,32 @@ bool tablesInside(const unsigned char* data, size_t length, size_t offset) {
     return true;
 }
 
+std::vector<int> glyphIndicesOf(const stbtt_fontinfo& info, const std::string& text) {
+    std::vector<int> glyphIndices;
+    for (uint32_t codePoint : decodeUtf8(text)) {
+        glyphIndices.push_back(stbtt_FindGlyphIndex(&info, static_cast<int>(codePoint)));
+    }
+    return glyphIndices;
+}
+
+// Walks the pen along the glyphs (advances and kerning at `scale`), calling visit(index, penX)
+// at each glyph's origin; returns the whole advance.
+template <class Visit>
+float walkPen(const stbtt_fontinfo& info, const std::vector<int>& glyphIndices, float startX, float scale, Visit visit) {
+    float pen = startX;
+    for (size_t i = 0; i < glyphIndices.size(); i++) {
+        if (i > 0) {
+            pen += static_cast<float>(stbtt_GetGlyphKernAdvance(&info, glyphIndices[i - 1], glyphIndices[i])) * scale;
+        }
+        visit(i, pen);
+        int advanceWidth = 0;
+        int leftSideBearing = 0;
+        stbtt_GetGlyphHMetrics(&info, glyphIndices[i], &advanceWidth, &leftSideBearing);
+        pen += static_cast<float>(advanceWidth) * scale;
+    }
+    return pen - startX;
+}
+
 uint64_t glyphKey(size_t face, int rasterSize, int glyphIndex) {
     return (static_cast<uint64_t>(face) << 48) | (static_cast<uint64_t>(rasterSize) << 32) | static_cast<uint32_t>(glyphIndex);
 }
@@ -282,25 +308,19 @@ bool GlyphAtlas::makeResident(FontFace& face, const std::vector<int>& glyphIndic
             return true;
         }
         report(ATLAS_FULL, 0);
-        resetAtlas();
+        if (round == 0) {
+            resetAtlas();
+        }
     }
+    // The glyphs in `out` stay where they are (the atlas is not emptied under them), so the
+    // caller may still draw them.
     return false;
 }
 
 void GlyphAtlas::layout(FontFace& face, float x, float y, const std::vector<int>& glyphIndices, float& startX, float& baseline,
                         float& advance) {
-    float size = state().size;
-    float scale = stbtt_ScaleForPixelHeight(&face.info, size);
-    advance = 0.0f;
-    for (size_t i = 0; i < glyphIndices.size(); i++) {
-        if (i > 0) {
-            advance += static_cast<float>(stbtt_GetGlyphKernAdvance(&face.info, glyphIndices[i - 1], glyphIndices[i])) * scale;
-        }
-        int advanceWidth = 0;
-        int leftSideBearing = 0;
-        stbtt_GetGlyphHMetrics(&face.info, glyphIndices[i], &advanceWidth, &leftSideBearing);
-        advance += static_cast<float>(advanceWidth) * scale;
-    }
+    float scale = stbtt_ScaleForPixelHeight(&face.info, state().size);
+    advance = walkPen(face.info, glyphIndices, 0.0f, scale, [](size_t, float) {});
     int align = state().align;
     startX = x;
     if (align & ALIGN_CENTER) {
@@ -326,48 +346,31 @@ float GlyphAtlas::textBounds(float x, float y, const std::string& text, float bo
     if (face == nullptr) {
         return 0.0f;
     }
-    std::vector<int> glyphIndices;
-    for (uint32_t codePoint : decodeUtf8(text)) {
-        glyphIndices.push_back(stbtt_FindGlyphIndex(&face->info, static_cast<int>(codePoint)));
-    }
+    std::vector<int> glyphIndices = glyphIndicesOf(face->info, text);
     float startX = 0.0f;
     float baseline = 0.0f;
     float advance = 0.0f;
     layout(*face, x, y, glyphIndices, startX, baseline, advance);
     float scale = stbtt_ScaleForPixelHeight(&face->info, state().size);
-    float pen = startX;
     bool any = false;
-    for (size_t i = 0; i < glyphIndices.size(); i++) {
-        if (i > 0) {
-            pen += static_cast<float>(stbtt_GetGlyphKernAdvance(&face->info, glyphIndices[i - 1], glyphIndices[i])) * scale;
-        }
+    walkPen(face->info, glyphIndices, startX, scale, [&](size_t i, float pen) {
         int x0 = 0;
         int y0 = 0;
         int x1 = 0;
         int y1 = 0;
-        if (stbtt_GetGlyphBox(&face->info, glyphIndices[i], &x0, &y0, &x1, &y1) != 0 && x1 > x0 && y1 > y0) {
-            float left = pen + static_cast<float>(x0) * scale;
-            float right = pen + static_cast<float>(x1) * scale;
-            float bottom = baseline + static_cast<float>(y0) * scale;
-            float top = baseline + static_cast<float>(y1) * scale;
-            if (!any) {
-                bounds[0] = left;
-                bounds[1] = bottom;
-                bounds[2] = right;
-                bounds[3] = top;
-                any = true;
-            } else {
-                bounds[0] = std::min(bounds[0], left);
-                bounds[1] = std::min(bounds[1], bottom);
-                bounds[2] = std::max(bounds[2], right);
-                bounds[3] = std::max(bounds[3], top);
-            }
+        if (stbtt_GetGlyphBox(&face->info, glyphIndices[i], &x0, &y0, &x1, &y1) == 0 || x1 <= x0 || y1 <= y0) {
+            return;
         }
-        int advanceWidth = 0;
-        int leftSideBearing = 0;
-        stbtt_GetGlyphHMetrics(&face->info, glyphIndices[i], &advanceWidth, &leftSideBearing);
-        pen += static_cast<float>(advanceWidth) * scale;
-    }
+        float left = pen + static_cast<float>(x0) * scale;
+        float right = pen + static_cast<float>(x1) * scale;
+        float bottom = baseline + static_cast<float>(y0) * scale;
+        float top = baseline + static_cast<float>(y1) * scale;
+        bounds[0] = any ? std::min(bounds[0], left) : left;
+        bounds[1] = any ? std::min(bounds[1], bottom) : bottom;
+        bounds[2] = any ? std::max(bounds[2], right) : right;
+        bounds[3] = any ? std::max(bounds[3], top) : top;
+        any = true;
+    });
     return advance;
 }
 
@@ -377,10 +380,7 @@ float GlyphAtlas::drawText(float x, float y, const std::string& text) {
     if (face == nullptr || !(size > 0.0f) || !std::isfinite(size)) {
         return x;
     }
-    std::vector<int> glyphIndices;
-    for (uint32_t codePoint : decodeUtf8(text)) {
-        glyphIndices.push_back(stbtt_FindGlyphIndex(&face->info, static_cast<int>(codePoint)));
-    }
+    std::vector<int> glyphIndices = glyphIndicesOf(face->info, text);
     int rasterSize = static_cast<int>(std::ceil(std::min(size, static_cast<float>(params.rasterSizeLimit))));
     rasterSize = std::max(1, rasterSize);
     std::vector<const Glyph*> resident;
@@ -400,36 +400,30 @@ float GlyphAtlas::drawText(float x, float y, const std::string& text) {
     uint8_t rgba[4] = {static_cast<uint8_t>(color & 0xFF), static_cast<uint8_t>((color >> 8) & 0xFF),
                        static_cast<uint8_t>((color >> 16) & 0xFF), static_cast<uint8_t>((color >> 24) & 0xFF)};
     vertices.clear();
-    float pen = startX;
-    for (size_t i = 0; i < glyphIndices.size(); i++) {
-        if (i > 0) {
-            pen += static_cast<float>(stbtt_GetGlyphKernAdvance(&face->info, glyphIndices[i - 1], glyphIndices[i])) * scale;
-        }
+    walkPen(face->info, glyphIndices, startX, scale, [&](size_t i, float pen) {
         const Glyph* glyph = i < resident.size() ? resident[i] : nullptr;
-        if (glyph != nullptr && glyph->width > 0 && glyph->height > 0) {
-            float left = pen + static_cast<float>(glyph->offsetX) * toSize;
-            float right = left + static_cast<float>(glyph->width) * toSize;
-            float top = baseline - static_cast<float>(glyph->offsetY) * toSize;
-            float bottom = top - static_cast<float>(glyph->height) * toSize;
-            float u0 = static_cast<float>(glyph->atlasX + PADDING) / static_cast<float>(atlasWidth);
-            float v0 = static_cast<float>(glyph->atlasY + PADDING) / static_cast<float>(atlasHeight);
-            float u1 = static_cast<float>(glyph->atlasX + PADDING + glyph->width) / static_cast<float>(atlasWidth);
-            float v1 = static_cast<float>(glyph->atlasY + PADDING + glyph->height) / static_cast<float>(atlasHeight);
-            const GlyphVertex corners[6] = {
-                {left, top, u0, v0, {rgba[0], rgba[1], rgba[2], rgba[3]}},
-                {left, bottom, u0, v1, {rgba[0], rgba[1], rgba[2], rgba[3]}},
-                {right, bottom, u1, v1, {rgba[0], rgba[1], rgba[2], rgba[3]}},
-                {left, top, u0, v0, {rgba[0], rgba[1], rgba[2], rgba[3]}},
-                {right, bottom, u1, v1, {rgba[0], rgba[1], rgba[2], rgba[3]}},
-                {right, top, u1, v0, {rgba[0], rgba[1], rgba[2], rgba[3]}},
-            };
-            vertices.insert(vertices.end(), corners, corners + 6);
+        if (glyph == nullptr || glyph->width <= 0 || glyph->height <= 0) {
+            return;
         }
-        int advanceWidth = 0;
-        int leftSideBearing = 0;
-        stbtt_GetGlyphHMetrics(&face->info, glyphIndices[i], &advanceWidth, &leftSideBearing);
-        pen += static_cast<float>(advanceWidth) * scale;
-    }
+        float left = pen + static_cast<float>(glyph->offsetX) * toSize;
+        float right = left + static_cast<float>(glyph->width) * toSize;
+        float top = baseline - static_cast<float>(glyph->offsetY) * toSize;
+        float bottom = top - static_cast<float>(glyph->height) * toSize;
+        float u0 = static_cast<float>(glyph->atlasX + PADDING) / static_cast<float>(atlasWidth);
+        float v0 = static_cast<float>(glyph->atlasY + PADDING) / static_cast<float>(atlasHeight);
+        float u1 = static_cast<float>(glyph->atlasX + PADDING + glyph->width) / static_cast<float>(atlasWidth);
+        float v1 = static_cast<float>(glyph->atlasY + PADDING + glyph->height) / static_cast<float>(atlasHeight);
+        // Two triangles; the glyph's top row is its first atlas row.
+        const GlyphVertex corners[6] = {
+            {left, top, u0, v0, {rgba[0], rgba[1], rgba[2], rgba[3]}},
+            {left, bottom, u0, v1, {rgba[0], rgba[1], rgba[2], rgba[3]}},
+            {right, bottom, u1, v1, {rgba[0], rgba[1], rgba[2], rgba[3]}},
+            {left, top, u0, v0, {rgba[0], rgba[1], rgba[2], rgba[3]}},
+            {right, bottom, u1, v1, {rgba[0], rgba[1], rgba[2], rgba[3]}},
+            {right, top, u1, v0, {rgba[0], rgba[1], rgba[2], rgba[3]}},
+        };
+        vertices.insert(vertices.end(), corners, corners + 6);
+    });
     if (!vertices.empty() && renderer != nullptr) {
         renderer->draw(vertices.data(), static_cast<int>(vertices.size()));
     }

@@ -178,6 +178,22 @@ TEST_F(GlyphAtlasTest, AnAtlasThatCannotGrowIsEmptiedInstead) {
     EXPECT_EQ(reported[0].error, font::ATLAS_FULL);
 }
 
+TEST_F(GlyphAtlasTest, TextThatCannotFitEvenSmallIsReportedAndDrawsWhatFits) {
+    // 16 x 16 at most: not even the smallest rasters of a whole alphabet fit.
+    make(16, 16, 40);
+    atlas->setSize(100.0f);
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    atlas->drawText(0.0f, 0.0f, alphabet);
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.back().error, font::ATLAS_FULL);
+    size_t quads = renderer->drawn.size() / 6;
+    EXPECT_GT(quads, 0u);
+    EXPECT_LT(quads, alphabet.size());
+    for (size_t q = 0; q < quads; q++) {
+        EXPECT_GT(renderer->inkUnder(&renderer->drawn[q * 6]), 0) << "a drawn glyph samples its own pixels, quad " << q;
+    }
+}
+
 TEST_F(GlyphAtlasTest, CentreAndMiddleAlignmentWithYUp) {
     make(512, 4096, 128);
     atlas->setSize(100.0f);
