@@ -2,7 +2,22 @@
 
 #include "graphics/font/Utf8.h"
 
+// stb_truetype compiled into this file and private to it: the shared library's build stops the
+// process with an assertion on composite glyphs it does not handle, and a font from a project
+// must be refused or drawn imperfectly, never end the demo.
+#define STBTT_STATIC
+#define STBTT_assert(x) ((void)0)
+#define STB_TRUETYPE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#pragma GCC diagnostic ignored "-Wpedantic"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
 #include <stb_truetype.h>
+#pragma GCC diagnostic pop
 
 #include <algorithm>
 #include <cmath>
@@ -25,9 +40,20 @@ uint32_t readU32(const unsigned char* p) {
     return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) | (static_cast<uint32_t>(p[2]) << 8) | p[3];
 }
 
-// stb_truetype trusts the table directory: a truncated or damaged file would make it read past
-// the bytes. Every table must lie inside them before the font is handed over.
-bool tablesInside(const unsigned char* data, size_t length, size_t offset) {
+// stb_truetype trusts the font: offsets from the file are followed without looking at the
+// buffer's length, so a damaged or hostile file would make it read outside the bytes. Before
+// a font is handed over, every table must lie inside the bytes and every glyph offset inside
+// the glyph table; the remaining reads are bounded by 16-bit counts and offsets relative to a
+// table, and land in zeroed bytes appended to the copy rather than outside it.
+constexpr size_t READ_MARGIN = 1u << 20;
+
+struct TableRange {
+    uint64_t offset = 0;
+    uint64_t length = 0;
+    bool found = false;
+};
+
+bool tablesInside(const unsigned char* data, size_t length, size_t offset, TableRange& glyf) {
     if (offset + 12 > length) {
         return false;
     }
@@ -42,8 +68,178 @@ bool tablesInside(const unsigned char* data, size_t length, size_t offset) {
         if (tableOffset + tableLength > length) {
             return false;
         }
+        if (memcmp(record, "glyf", 4) == 0) {
+            glyf.offset = tableOffset;
+            glyf.length = tableLength;
+            glyf.found = true;
+        }
     }
     return true;
+}
+
+// A simple glyph's outline as stb_truetype walks it: contour ends that rise, flags and
+// coordinates inside the record, and no contour of a single off-curve point (stb_truetype reads
+// one vertex past its array for those).
+bool simpleGlyphSound(const unsigned char* record, uint64_t size, int contours) {
+    uint64_t at = 10;
+    if (at + 2ull * static_cast<uint64_t>(contours) + 2 > size) {
+        return false;
+    }
+    std::vector<int> ends(static_cast<size_t>(contours));
+    int previous = -1;
+    for (int c = 0; c < contours; c++) {
+        ends[static_cast<size_t>(c)] = readU16(record + at);
+        at += 2;
+        if (ends[static_cast<size_t>(c)] <= previous) {
+            return false;
+        }
+        previous = ends[static_cast<size_t>(c)];
+    }
+    at += 2 + readU16(record + at);
+    size_t points = static_cast<size_t>(previous + 1);
+    std::vector<uint8_t> flags;
+    flags.reserve(points);
+    while (flags.size() < points) {
+        if (at >= size) {
+            return false;
+        }
+        uint8_t flag = record[at++];
+        size_t repeat = 1;
+        if (flag & 8) {
+            if (at >= size) {
+                return false;
+            }
+            repeat += record[at++];
+        }
+        for (size_t r = 0; r < repeat && flags.size() < points; r++) {
+            flags.push_back(flag);
+        }
+    }
+    uint64_t coordinates = 0;
+    for (uint8_t flag : flags) {
+        coordinates += (flag & 2) ? 1 : (flag & 16) ? 0 : 2;
+        coordinates += (flag & 4) ? 1 : (flag & 32) ? 0 : 2;
+    }
+    if (at + coordinates > size) {
+        return false;
+    }
+    int start = 0;
+    for (int end : ends) {
+        if (end == start && (flags[static_cast<size_t>(start)] & 1) == 0) {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+// Composite glyphs are drawn by drawing their components, recursively: a component that names
+// a glyph outside the font, or a chain that comes back to itself, would send stb_truetype
+// reading anywhere or recursing without end. Each composite must end inside its own record
+// and its components must form no cycle (nor a chain deeper than any real font needs).
+bool compositesSound(const unsigned char* data, uint64_t glyf, const std::vector<uint64_t>& starts) {
+    constexpr int MAX_DEPTH = 16;
+    size_t glyphCount = starts.size() - 1;
+    std::vector<std::vector<uint16_t>> components(glyphCount);
+    for (size_t g = 0; g < glyphCount; g++) {
+        uint64_t begin = starts[g];
+        uint64_t end = starts[g + 1];
+        if (end <= begin || end - begin < 10) {
+            continue;
+        }
+        const unsigned char* record = data + glyf + begin;
+        int contours = static_cast<int16_t>(readU16(record));
+        if (contours >= 0) {
+            if (!simpleGlyphSound(record, end - begin, contours)) {
+                return false;
+            }
+            continue;
+        }
+        uint64_t at = 10;
+        for (;;) {
+            if (begin + at + 4 > end) {
+                return false;
+            }
+            uint16_t flags = readU16(record + at);
+            uint16_t component = readU16(record + at + 2);
+            if (component >= glyphCount) {
+                return false;
+            }
+            components[g].push_back(component);
+            at += 4 + ((flags & 1) ? 4 : 2);
+            at += (flags & 8) ? 2 : (flags & 0x40) ? 4 : (flags & 0x80) ? 8 : 0;
+            if (begin + at > end) {
+                return false;
+            }
+            if ((flags & 0x20) == 0) {
+                break;
+            }
+        }
+    }
+    // Depth of every glyph's component tree; a glyph met again on its own path is a cycle.
+    std::vector<int> depth(glyphCount, -1);
+    std::vector<uint8_t> onPath(glyphCount, 0);
+    std::vector<std::pair<size_t, size_t>> stack;
+    for (size_t root = 0; root < glyphCount; root++) {
+        if (depth[root] >= 0) {
+            continue;
+        }
+        stack.push_back({root, 0});
+        onPath[root] = 1;
+        while (!stack.empty()) {
+            size_t glyph = stack.back().first;
+            size_t& next = stack.back().second;
+            if (next < components[glyph].size()) {
+                size_t child = components[glyph][next++];
+                if (onPath[child] != 0 || stack.size() > MAX_DEPTH) {
+                    return false;
+                }
+                if (depth[child] < 0) {
+                    onPath[child] = 1;
+                    stack.push_back({child, 0});
+                }
+                continue;
+            }
+            int deepest = 0;
+            for (uint16_t child : components[glyph]) {
+                deepest = std::max(deepest, depth[child] + 1);
+            }
+            if (deepest > MAX_DEPTH) {
+                return false;
+            }
+            depth[glyph] = deepest;
+            onPath[glyph] = 0;
+            stack.pop_back();
+        }
+    }
+    return true;
+}
+
+bool glyphOffsetsInside(const stbtt_fontinfo& info, const unsigned char* data, size_t length, const TableRange& glyf) {
+    if (info.index_map <= 0 || static_cast<uint64_t>(info.index_map) + 8 > length) {
+        return false;
+    }
+    if (info.glyf == 0) {
+        // Outlines in CFF: stb_truetype reads those through buffers that know their size.
+        return true;
+    }
+    if (!glyf.found || static_cast<uint64_t>(info.glyf) != glyf.offset || info.loca <= 0) {
+        return false;
+    }
+    uint64_t entries = static_cast<uint64_t>(info.numGlyphs) + 1;
+    uint64_t entrySize = info.indexToLocFormat == 0 ? 2 : 4;
+    uint64_t loca = static_cast<uint64_t>(info.loca);
+    if (info.indexToLocFormat > 1 || loca + entries * entrySize > length) {
+        return false;
+    }
+    std::vector<uint64_t> starts(entries);
+    for (uint64_t i = 0; i < entries; i++) {
+        starts[i] = entrySize == 2 ? readU16(data + loca + 2 * i) * 2ull : readU32(data + loca + 4 * i);
+        if (starts[i] > glyf.length) {
+            return false;
+        }
+    }
+    return compositesSound(data, glyf.offset, starts);
 }
 
 std::vector<int> glyphIndicesOf(const stbtt_fontinfo& info, const std::string& text) {
@@ -128,12 +324,15 @@ int GlyphAtlas::addFont(const std::string& name, const unsigned char* data, size
     auto face = std::make_unique<FontFace>();
     face->name = name;
     face->bytes.assign(data, data + length);
+    face->bytes.resize(length + READ_MARGIN, 0);
     const unsigned char* bytes = face->bytes.data();
     int offset = stbtt_GetFontOffsetForIndex(bytes, 0);
-    if (offset < 0 || !tablesInside(bytes, length, static_cast<size_t>(offset))) {
+    TableRange glyf;
+    if (offset < 0 || !tablesInside(bytes, length, static_cast<size_t>(offset), glyf)) {
         return -1;
     }
-    if (stbtt_InitFont(&face->info, bytes, offset) == 0 || face->info.numGlyphs <= 0) {
+    if (stbtt_InitFont(&face->info, bytes, offset) == 0 || face->info.numGlyphs <= 0 ||
+        !glyphOffsetsInside(face->info, bytes, length, glyf)) {
         return -1;
     }
     stbtt_GetFontVMetrics(&face->info, &face->ascent, &face->descent, &face->lineGap);

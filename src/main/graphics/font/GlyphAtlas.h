@@ -12,6 +12,10 @@
 // at no more than the raster size limit and scaled up from there, which keeps big text sharp
 // enough while a whole alphabet still fits.
 //
+// Fonts come from projects and may be damaged: a font whose tables, glyph offsets or outlines
+// would make stb_truetype read outside the bytes, recurse without end or stop on an assertion
+// is refused when it is added, never drawn.
+//
 // Owns copies of the font bytes and the back end. Main thread only (the back end draws).
 
 #include "graphics/font/AtlasPacker.h"
@@ -62,7 +66,7 @@ public:
     void setErrorCallback(ErrorCallback callback, void* userData);
 
     // Adds a TrueType font from a copy of `data`; its id, or -1 when the bytes are no usable
-    // TrueType font (or their tables lie outside them).
+    // TrueType font (or are damaged, see above).
     int addFont(const std::string& name, const unsigned char* data, size_t length);
 
     void clearState();

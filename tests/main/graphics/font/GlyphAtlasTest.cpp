@@ -244,6 +244,61 @@ TEST_F(GlyphAtlasTest, StateStackErrorsReachTheCallback) {
     EXPECT_EQ(reported[1].error, font::STATES_UNDERFLOW);
 }
 
+// Big-endian fields of a font file, and where its tables are.
+uint32_t be(const std::string& b, size_t at, int bytes) {
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; i++) {
+        value = (value << 8) | static_cast<unsigned char>(b[at + static_cast<size_t>(i)]);
+    }
+    return value;
+}
+void putBe(std::string& b, size_t at, int bytes, uint32_t value) {
+    for (int i = bytes - 1; i >= 0; i--, value >>= 8) {
+        b[at + static_cast<size_t>(i)] = static_cast<char>(value & 0xFF);
+    }
+}
+size_t tableOffset(const std::string& b, const char* tag) {
+    for (uint32_t i = 0; i < be(b, 4, 2); i++) {
+        if (b.compare(12 + 16 * i, 4, tag) == 0) {
+            return be(b, 12 + 16 * i + 8, 4);
+        }
+    }
+    return 0;
+}
+
+TEST_F(GlyphAtlasTest, DamagedGlyphDataIsRefusedBeforeItIsRead) {
+    make(64, 64, 32);
+    const std::string good = test::readFile(DEJAVU);
+    size_t loca = tableOffset(good, "loca");
+    size_t glyf = tableOffset(good, "glyf");
+    bool longOffsets = be(good, tableOffset(good, "head") + 50, 2) == 1;
+    int entry = longOffsets ? 4 : 2;
+    ASSERT_GT(loca, 0u);
+    ASSERT_GT(glyf, 0u);
+
+    std::string farGlyph = good;
+    putBe(farGlyph, loca + 10u * static_cast<size_t>(entry), entry, longOffsets ? 0x7FFFFFF0u : 0xFFF0u);
+
+    // The first composite glyph made to contain itself.
+    std::string cycle = good;
+    uint32_t glyphs = be(good, tableOffset(good, "maxp") + 4, 2);
+    bool changed = false;
+    for (uint32_t g = 0; g < glyphs && !changed; g++) {
+        size_t at = loca + g * static_cast<size_t>(entry);
+        size_t start = glyf + be(good, at, entry) * (longOffsets ? 1u : 2u);
+        size_t end = glyf + be(good, at + static_cast<size_t>(entry), entry) * (longOffsets ? 1u : 2u);
+        if (end > start && static_cast<int16_t>(be(good, start, 2)) < 0) {
+            putBe(cycle, start + 12, 2, g);
+            changed = true;
+        }
+    }
+    ASSERT_TRUE(changed) << "DejaVu Sans has composite glyphs";
+
+    for (const std::string* damaged : {&farGlyph, &cycle}) {
+        EXPECT_EQ(atlas->addFont("damaged", reinterpret_cast<const unsigned char*>(damaged->data()), damaged->size()), -1);
+    }
+}
+
 TEST_F(GlyphAtlasTest, BytesThatAreNoTrueTypeFontAreRefused) {
     make(64, 64, 32);
     std::string bytes = test::readFile(DEJAVU);
