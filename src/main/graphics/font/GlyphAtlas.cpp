@@ -1,3 +1,8 @@
+// Sections:
+//   1. Font file checks: tables, glyph offsets, outlines and composite chains are verified to lie
+//      inside the font's bytes before stb_truetype reads them (tablesInside ... glyphOffsetsInside).
+//   2. Layout helpers: glyph indices of a UTF-8 string and the pen walk shared by bounds and drawing.
+//   3. GlyphAtlas: fonts and draw state, atlas growth and reset, glyph rasterising, bounds, drawing.
 #include "graphics/font/GlyphAtlas.h"
 
 #include "graphics/font/Utf8.h"
