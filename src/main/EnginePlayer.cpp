@@ -11,16 +11,19 @@
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
+#include "graphics/LightManager.h"
 #include "graphics/Shader.h"
 #include "graphics/ShaderProgram.h"
 #include "graphics/Texture.h"
+#include "graphics/UniformTable.h"
 #include "graphics/model/TexturedQuad.h"
 #include "io/EmbeddedResourceManager.h"
 #include "io/MemoryManager.h"
+#include "math/TransformationMatrix.h"
 #include "script/Script.h"
 #include "script/ScriptEngine.h"
-#include "time/SystemTime.h"
-#include "time/TimeFormatter.h"
+#include "base/SystemTime.h"
+#include "base/TimeFormatter.h"
 #include "ui/Input.h"
 #include "ui/Window.h"
 
@@ -28,11 +31,6 @@
 #include <string>
 
 namespace {
-
-TimeFormatter tf("mm:ss", TimeFormatter::Kind::DURATION);
-std::string endTime;
-int elapsedSeconds = -1;
-uint64_t previousTime = 0;
 
 // The framework scripts after Settings.js, in order: each builds on globals of the earlier ones.
 const char* const FRAMEWORK_SCRIPTS[] = {
@@ -79,6 +77,7 @@ EnginePlayer& EnginePlayer::getInstance() {
 
 EnginePlayer::EnginePlayer() : audio(&Audio::getInstance()), input(&Input::getInstance()), graphics(&Graphics::getInstance()) {
     defaultCamera = new Camera();
+    initialCamera = *defaultCamera;
     activeCamera = defaultCamera;
     redraw = false;
     forceReload();
@@ -87,11 +86,50 @@ EnginePlayer::EnginePlayer() : audio(&Audio::getInstance()), input(&Input::getIn
         timer.setBeatsPerMinute(demo.beatsPerMinute);
         graphics->setClearColor(demo.graphics.clearColor);
     });
+    // The layers below reach what the player owns through these, never through the player.
+    Input::setActionTarget(this);
+    TransformationMatrix::setCameraSource([this](CameraView& view) {
+        view.verticalFov = activeCamera->getHorizontalFov();
+        view.aspectRatio = activeCamera->getAspectRatio();
+        view.clipPlaneNear = activeCamera->getClipPlaneNear();
+        view.clipPlaneFar = activeCamera->getClipPlaneFar();
+        view.position = activeCamera->getPosition();
+        view.lookAt = activeCamera->getLookAt();
+        view.up = activeCamera->getUp();
+        return true;
+    });
+    addUniformRows();
+}
+
+void EnginePlayer::addUniformRows() {
+    // The inputs of the auto-binding that the player owns, one row each (see UniformTable.h).
+    Timer* demoTimer = &timer;
+    Fps* frames = &fps;
+    Audio* music = audio;
+    auto demoTime = [demoTimer]() { return demoTimer->getTimeInSeconds(); };
+    UniformTable::add(uniformRow::float1("time", demoTime, this));
+    UniformTable::add(uniformRow::float1("iTime", demoTime, this));
+    UniformTable::add(uniformRow::float1("iTimeDelta", [frames]() { return frames->getCurrentRenderTime(); }, this));
+    UniformTable::add(uniformRow::float1("iFrameRate", [frames]() { return frames->getFps(); }, this));
+    UniformTable::add(uniformRow::int1("iFrame", [frames]() { return frames->getTotalFrameCount(); }, this));
+    UniformTable::add(uniformRow::float1("iSampleRate", [music]() { return music->getSampleRate(); }, this));
+    // Members of the camera struct decide by name whatever the declared type.
+    auto toArray = [](const Vector3& vector) {
+        return std::array<float, 3>{static_cast<float>(vector.x), static_cast<float>(vector.y), static_cast<float>(vector.z)};
+    };
+    UniformTable::add(uniformRow::vec3("camera.position", [this, toArray]() { return toArray(activeCamera->getPosition()); }, this,
+                                       UniformType::ANY));
+    UniformTable::add(uniformRow::vec3("camera.lookAt", [this, toArray]() { return toArray(activeCamera->getLookAt()); }, this,
+                                       UniformType::ANY));
 }
 
 EnginePlayer::~EnginePlayer() {
-    // The logger may outlive the player during static destruction.
+    // The logger, the input layer and the matrix stack may outlive the player during static
+    // destruction.
     clearLoggerTimer();
+    Input::setActionTarget(nullptr);
+    TransformationMatrix::setCameraSource(nullptr);
+    UniformTable::removeRowsOf(this);
     delete defaultCamera;
 }
 
@@ -102,7 +140,7 @@ void EnginePlayer::forceReload() {
 
 void EnginePlayer::updateEndTime() {
     double length = Settings::demo.length > 0.0 ? Settings::demo.length : 0.0;
-    endTime = tf.format(Date(static_cast<uint64_t>(length * 1000.0)));
+    endTime = titleTimeFormat.format(Date(static_cast<uint64_t>(length * 1000.0)));
 }
 
 bool EnginePlayer::init() {
@@ -286,7 +324,7 @@ void EnginePlayer::updateWindowTitle() {
         return;
     }
     std::string suffix = std::string(" (v") + ENGINE_VERSION + ", " + BUILD_COMMIT_ID + ") " + " - " +
-                         tf.format(Date(timer.getTimeInMilliseconds())) + "/" + endTime + ", " +
+                         titleTimeFormat.format(Date(timer.getTimeInMilliseconds())) + "/" + endTime + ", " +
                          std::to_string(static_cast<int>(0.5 + fps.getFps())) + " FPS";
     window->setTitle(window->getTitle(), suffix);
 }
@@ -382,5 +420,27 @@ bool EnginePlayer::exit() {
         delete window;
         window = nullptr;
     }
+    resetState();
     return true;
+}
+
+void EnginePlayer::resetState() {
+    // What the next init() finds is what a new player finds: the demo loads again in the first
+    // frame, on a fresh clock and frame count, seen through the default camera (a camera the
+    // demo made went away with its scripts), and a quit asked for in this run is forgotten.
+    clearLoggerTimer();
+    timer = Timer();
+    fps = Fps();
+    *defaultCamera = initialCamera;
+    activeCamera = defaultCamera;
+    drawFunction = nullptr;
+    redraw = false;
+    forceReload();
+    endTime.clear();
+    elapsedSeconds = -1;
+    previousTime = 0;
+    Input::getInstance().setUserExit(false);
+    // Lighting is switched by the last 2D or 3D set-up drawn; programs linked while it is off
+    // would leave every light unbound.
+    LightManager::getInstance().setLighting(true);
 }

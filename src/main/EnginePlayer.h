@@ -5,11 +5,15 @@
 // through its getters.
 
 #include "audio/Audio.h"
+#include "base/TimeFormatter.h"
+#include "graphics/Camera.h"
 #include "time/Fps.h"
 #include "time/Timer.h"
+#include "ui/InputActionTarget.h"
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class Camera;
 class Fbo;
@@ -19,7 +23,7 @@ class ProgressBar;
 class TexturedQuad;
 class Window;
 
-class EnginePlayer {
+class EnginePlayer : public InputActionTarget {
 public:
     static EnginePlayer& getInstance();
 
@@ -30,7 +34,7 @@ public:
     void mainScreenDraw();
     bool exit();
 
-    void forceRedraw() { redraw = true; }
+    void forceRedraw() override { redraw = true; }
     void forceReload();
     void setProgress(double progress_) { progress = progress_; }
     double getProgress() const { return progress; }
@@ -39,10 +43,10 @@ public:
     void drawDemo();
 
     Audio* getAudio() { return audio; }
-    Timer* getTimer() { return &timer; }
+    Timer* getTimer() override { return &timer; }
     Fps* getFps() { return &fps; }
     // Null before init() and after exit().
-    Window* getWindow() { return window; }
+    Window* getWindow() override { return window; }
     Input* getInput() { return input; }
     Graphics* getGraphics() { return graphics; }
     // The canvas every frame is drawn into ("mainOutputFbo"); null before init().
@@ -56,8 +60,11 @@ public:
 
 private:
     EnginePlayer();
-    ~EnginePlayer();
+    ~EnginePlayer() override;
 
+    void addUniformRows();
+    // Back to the state of a player that was just made (the end of exit()).
+    void resetState();
     void drawLoadingBar();
     void updateEndTime();
     void updateWindowTitle();
@@ -78,5 +85,13 @@ private:
     bool reload = true;
     Camera* defaultCamera;
     Camera* activeCamera;
+    // The default camera as the player made it, for exit() to put back.
+    Camera initialCamera;
     std::function<void()> drawFunction;
+    // The window title's clock: the demo time and its end, refreshed once per demo second.
+    TimeFormatter titleTimeFormat{"mm:ss", TimeFormatter::Kind::DURATION};
+    std::string endTime;
+    int elapsedSeconds = -1;
+    // The demo time of the previous frame: a paused timer that moved asks for a redraw.
+    uint64_t previousTime = 0;
 };

@@ -1,9 +1,8 @@
 #include "Logger.h"
 
 #include "Settings.h"
-#include "time/TimeFormatter.h"
-#include "time/Timer.h"
-#include "ui/Window.h"
+#include "base/Date.h"
+#include "base/TimeFormatter.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -23,12 +22,12 @@ std::mutex& loggerMutex() {
 }
 
 const char* printState = "N/A";
-Timer* loggerTimer = nullptr;
+LoggerClock loggerClock;
 const char* const uninitializedTime = "00:00.000";
 std::string previousLogOutput;
 uint64_t previousLogOutputTime = 0;
-Window* loggerWindow = nullptr;
-std::thread::id loggerWindowThread;
+LoggerTitleFunction loggerTitle;
+std::thread::id loggerTitleThread;
 
 TimeFormatter& demoTimerFormat() {
     static TimeFormatter formatter("mm:ss.SSS");
@@ -36,9 +35,7 @@ TimeFormatter& demoTimerFormat() {
 }
 
 LoggerMessageBoxFunction& messageBoxFunction() {
-    static LoggerMessageBoxFunction function = [](int level, const std::string& title, const std::string& message) {
-        Window::showMessageBox(level, title.c_str(), message.c_str());
-    };
+    static LoggerMessageBoxFunction function;
     return function;
 }
 
@@ -89,14 +86,13 @@ const char* stripFilePath(const char* path) {
     return path;
 }
 
-void setLoggerTimer(Timer& timer) {
+void setLoggerClock(LoggerClock clock) {
     std::lock_guard<std::mutex> lock(loggerMutex());
-    loggerTimer = &timer;
+    loggerClock = std::move(clock);
 }
 
 void clearLoggerTimer() {
-    std::lock_guard<std::mutex> lock(loggerMutex());
-    loggerTimer = nullptr;
+    setLoggerClock(nullptr);
 }
 
 void setLoggerPrintState(const char* state) {
@@ -109,10 +105,10 @@ const char* getLoggerPrintState() {
     return printState;
 }
 
-void setLoggerWindow(Window* window) {
+void setLoggerTitleFunction(LoggerTitleFunction function) {
     std::lock_guard<std::mutex> lock(loggerMutex());
-    loggerWindow = window;
-    loggerWindowThread = std::this_thread::get_id();
+    loggerTitle = std::move(function);
+    loggerTitleThread = std::this_thread::get_id();
 }
 
 void setLoggerMessageBoxFunction(LoggerMessageBoxFunction function) {
@@ -145,14 +141,15 @@ void __debugPrintf(const char* file, const char* function, int line, int level, 
         message.pop_back();
     }
 
-    Window* titleWindow = nullptr;
+    LoggerTitleFunction showTitle;
     LoggerMessageBoxFunction showBox;
+    bool exiting = false;
     {
         std::lock_guard<std::mutex> lock(loggerMutex());
 
         std::string timeText = uninitializedTime;
-        if (loggerTimer != nullptr) {
-            uint64_t now = loggerTimer->getTimeInMilliseconds();
+        if (loggerClock) {
+            uint64_t now = loggerClock();
             timeText = demoTimerFormat().format(Date(now));
             // Unsigned difference: moving the timer backwards lets everything through.
             if (now - previousLogOutputTime < Settings::logger.duplicateLogGracePeriod && message == previousLogOutput) {
@@ -169,23 +166,26 @@ void __debugPrintf(const char* file, const char* function, int line, int level, 
 
         if (level >= Settings::logger.exitLevel) {
             printState = "EXIT_FAILURE";
+            exiting = true;
             showBox = messageBoxFunction();
-        } else if (level > LOG_LEVEL_INFO && loggerWindow != nullptr && loggerWindowThread == std::this_thread::get_id()) {
-            titleWindow = loggerWindow;
+        } else if (level > LOG_LEVEL_INFO && loggerTitle && loggerTitleThread == std::this_thread::get_id()) {
+            showTitle = loggerTitle;
         }
     }
 
     // Both calls below may log themselves, so they run outside the logger's lock.
-    if (showBox) {
-        showBox(level, "Failure", message);
+    if (exiting) {
+        if (showBox) {
+            showBox(level, "Failure", message);
+        }
         fflush(stdout);
         std::_Exit(1);
     }
-    if (titleWindow != nullptr) {
+    if (showTitle) {
         std::string title = std::string(levelName(level)) + ": " + message;
         if (title.size() > 128) {
             title.resize(128);
         }
-        titleWindow->setTitle(title, "");
+        showTitle(title);
     }
 }

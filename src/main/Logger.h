@@ -8,9 +8,6 @@
 #include <functional>
 #include <string>
 
-class Timer;
-class Window;
-
 enum LogLevel { LOG_LEVEL_TRACE = 0, LOG_LEVEL_DEBUG = 1, LOG_LEVEL_INFO = 2, LOG_LEVEL_WARNING = 3, LOG_LEVEL_ERROR = 4, LOG_LEVEL_FATAL = 5 };
 
 void __debugPrintf(const char* file, const char* function, int line, int level, const char* format, ...)
@@ -26,9 +23,15 @@ void __debugPrintf(const char* file, const char* function, int line, int level, 
 #define LOG_ERROR(...) __debugPrintf(__FILE__, __func__, __LINE__, LOG_LEVEL_ERROR, __VA_ARGS__)
 #define LOG_FATAL(...) __debugPrintf(__FILE__, __func__, __LINE__, LOG_LEVEL_FATAL, __VA_ARGS__)
 
-// Attaches the demo timer: entries are then stamped with demo time and repeats are dropped.
-void setLoggerTimer(Timer& timer);
-// Detaches the timer (entries show "00:00.000" again). Used when the timer goes away.
+// The logger sits below every service, so what it shows from above (the demo time, the window
+// title) is handed to it as functions by the one who owns that thing: the timer and the window
+// install themselves (setLoggerTimer in time/Timer.h, setLoggerWindow in ui/Window.h).
+
+// Demo time in milliseconds. While one is attached, entries are stamped with it and repeats
+// within the grace period are dropped.
+using LoggerClock = std::function<uint64_t()>;
+void setLoggerClock(LoggerClock clock);
+// Detaches the demo clock (entries show "00:00.000" again). Used when the timer goes away.
 void clearLoggerTimer();
 // Sets the phase word. Only the pointer is kept: pass text that outlives its use.
 void setLoggerPrintState(const char* state);
@@ -36,12 +39,14 @@ const char* getLoggerPrintState();
 // The last path component of a path with "/" or "\\" separators.
 const char* stripFilePath(const char* path);
 
-// The window whose title shows warnings and errors. The title is only changed from the thread
-// that registered the window, because the window belongs to that thread.
-void setLoggerWindow(Window* window);
+// Shows warnings and errors in the window title. It is only called from the thread that
+// installed it, because the window belongs to that thread; an empty function removes it.
+using LoggerTitleFunction = std::function<void(const std::string& title)>;
+void setLoggerTitleFunction(LoggerTitleFunction function);
 
-// How a fatal entry is shown to the user before the process ends. The default uses
-// Window::showMessageBox; tests replace it so nothing ever waits for a person.
+// How a fatal entry is shown to the user before the process ends. The entry point installs
+// the window's message box; tests replace it so nothing ever waits for a person. With none
+// installed the entry is only printed.
 using LoggerMessageBoxFunction = std::function<void(int level, const std::string& title, const std::string& message)>;
 void setLoggerMessageBoxFunction(LoggerMessageBoxFunction function);
 

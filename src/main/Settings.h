@@ -4,9 +4,9 @@
 //   script.json:   the demo's own definition (DemoSettings).
 // The live values are static members of Settings, read directly by every subsystem.
 
-#include "graphics/Color.h"
-#include "graphics/TextureTypes.h"
-#include "ui/DisplayMode.h"
+#include "base/Color.h"
+#include "base/TextureTypes.h"
+#include "base/DisplayMode.h"
 
 #include <nlohmann/json.hpp>
 
@@ -150,12 +150,6 @@ public:
     // Back to the built-in defaults (tests).
     static void resetToDefaults();
 };
-
-// Writes text to a file through a temporary file and a rename, so a crash or a full disk never
-// leaves a truncated file behind. Returns false with a reason when the file cannot be written.
-bool writeFileAtomically(const std::string& path, const std::string& content, std::string& error);
-// The whole file as bytes; false when it cannot be opened.
-bool readWholeFile(const std::string& path, std::string& content);
 
 void to_json(nlohmann::json& json, const GuiSettings& settings);
 void from_json(const nlohmann::json& json, GuiSettings& settings);

@@ -7,7 +7,8 @@
 #include "Settings.h"
 #include "io/File.h"
 #include "script/ScriptEngine.h"
-#include "time/SystemTime.h"
+#include "base/SystemTime.h"
+#include "ui/Window.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,9 @@ namespace {
 
 int runEngine(int argc, char** argv) {
     uint64_t startTime = SystemTime::getTimeInMillis();
+    setLoggerMessageBoxFunction([](int level, const std::string& title, const std::string& message) {
+        Window::showMessageBox(level, title.c_str(), message.c_str());
+    });
 
     if (!ScriptEngine::getInstance().init()) {
         LOG_FATAL("Failed to initialize script engine");

@@ -51,10 +51,4 @@ bool ScriptRunner::runs(const std::string& code) {
     return value(code).rfind("error: ", 0) != 0;
 }
 
-std::string captureOutput(const std::function<void()>& action) {
-    testing::internal::CaptureStdout();
-    action();
-    return testing::internal::GetCapturedStdout();
-}
-
 }  // namespace test

@@ -3,6 +3,7 @@
 // values, and catch the log of what ran.
 
 #include "script/ScriptEngineDuktape.h"
+#include "support/TestSupport.h"
 
 #include <functional>
 #include <string>
@@ -27,8 +28,5 @@ public:
 private:
     ScriptEngineDuktape& scriptEngine;
 };
-
-// Standard output written while `action` runs.
-std::string captureOutput(const std::function<void()>& action);
 
 }  // namespace test

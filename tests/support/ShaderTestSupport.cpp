@@ -1,5 +1,6 @@
 #include "support/ShaderTestSupport.h"
 
+#include "EnginePlayer.h"
 #include "Logger.h"
 #include "Settings.h"
 #include "graphics/Graphics.h"
@@ -72,6 +73,9 @@ ColorTexture::~ColorTexture() {
 }
 
 void ShaderTest::SetUp() {
+    // The player adds its inputs of the auto-binding (the demo clock, frame counters, camera)
+    // when it is made; programs linked before that would leave them unbound.
+    EnginePlayer::getInstance();
     Settings::demo.graphics.setCanvasDimensions(SIZE, SIZE);
     glWindow = std::make_unique<GlWindow>(SIZE, SIZE);
     ASSERT_TRUE(glWindow->isOpen());

@@ -2,7 +2,7 @@
 // Helpers for shader and shader program tests: an OpenGL window with a temporary project
 // folder, a quad that covers the viewport, identity matrices and one-colour textures.
 
-#include "graphics/Color.h"
+#include "base/Color.h"
 #include "support/GlTestSupport.h"
 #include "support/ProjectFolder.h"
 #include "support/TestSupport.h"

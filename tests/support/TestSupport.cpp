@@ -4,6 +4,8 @@
 #include "Settings.h"
 #include "io/File.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -162,6 +164,12 @@ ScopedWorkingDirectory::~ScopedWorkingDirectory() {
     if (chdir(previous.c_str()) != 0) {
         perror("chdir back");
     }
+}
+
+std::string captureOutput(const std::function<void()>& action) {
+    testing::internal::CaptureStdout();
+    action();
+    return testing::internal::GetCapturedStdout();
 }
 
 }  // namespace test

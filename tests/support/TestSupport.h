@@ -2,6 +2,7 @@
 // Helpers shared by the tests: temporary folders, files, captured log output, running the
 // engine executable, and restoring the process-wide settings between tests.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -44,6 +45,9 @@ ProcessResult runProcess(const std::vector<std::string>& arguments, const std::s
 // Runs the engine executable built with the tests.
 ProcessResult runEngine(const std::vector<std::string>& arguments, const std::string& workingDirectory,
                         const std::map<std::string, std::string>& environment = {}, int timeoutSeconds = 120);
+
+// Standard output written while `action` runs (the log goes there).
+std::string captureOutput(const std::function<void()>& action);
 
 // Lines of `text` that start with "[" (log entry headers) and contain `word`.
 std::vector<std::string> logHeaders(const std::string& text, const std::string& word = "");

@@ -2,7 +2,7 @@
 
 #include "Logger.h"
 #include "audio/Audio.h"
-#include "time/SystemTime.h"
+#include "base/SystemTime.h"
 
 #include <ogg/ogg.h>
 #define OV_EXCLUDE_STATIC_CALLBACKS

@@ -5,7 +5,7 @@
 #include "audio/AudioFile.h"
 #include "graphics/Texture.h"
 #include "io/MemoryManager.h"
-#include "time/SystemTime.h"
+#include "base/SystemTime.h"
 
 #include <algorithm>
 #include <cmath>

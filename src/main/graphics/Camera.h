@@ -3,7 +3,7 @@
 // planes. The player owns the default one; the matrix stack builds the 3D view from the
 // active camera.
 
-#include "graphics/Vector3.h"
+#include "base/Vector3.h"
 
 #include <string>
 

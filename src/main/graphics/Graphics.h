@@ -4,7 +4,7 @@
 // operations (canvas viewport, clear colour, drawing colour, clearing, error polling,
 // screenshots, depth test, saved-state stack). GraphicsOpenGl implements it.
 
-#include "graphics/Color.h"
+#include "base/Color.h"
 
 class Window;
 

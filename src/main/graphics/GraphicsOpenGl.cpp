@@ -3,7 +3,7 @@
 #include "Logger.h"
 #include "Settings.h"
 #include "graphics/Image.h"
-#include "time/SystemTime.h"
+#include "base/SystemTime.h"
 #include "ui/Window.h"
 
 #include <cstring>

@@ -1,9 +1,9 @@
 #include "graphics/Image.h"
 
 #include "Logger.h"
-#include "Settings.h"
 #include "graphics/ImageStb.h"
 #include "graphics/Texture.h"
+#include "io/FileContents.h"
 
 #include <stb_image_write.h>
 

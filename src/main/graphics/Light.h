@@ -1,8 +1,8 @@
 #pragma once
 // One light of the 3D scene as shaders see it. LightManager keeps copies of these.
 
-#include "graphics/Color.h"
-#include "graphics/Vector3.h"
+#include "base/Color.h"
+#include "base/Vector3.h"
 
 #include <string>
 

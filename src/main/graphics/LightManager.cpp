@@ -2,9 +2,15 @@
 
 #include "Logger.h"
 #include "Settings.h"
+#include "math/TransformationMatrix.h"
 
 LightManager& LightManager::getInstance() {
-    static LightManager instance;
+    static LightManager& instance = []() -> LightManager& {
+        static LightManager made;
+        // The matrix stack's 2D canvas set-up draws unlit, its 3D set-up lit.
+        TransformationMatrix::addPerspectiveListener([](bool threeDimensional) { made.setLighting(threeDimensional); });
+        return made;
+    }();
     return instance;
 }
 

@@ -1,22 +1,12 @@
 #include "graphics/ShaderProgramOpenGl.h"
 
-#include "EnginePlayer.h"
 #include "Logger.h"
 #include "Settings.h"
-#include "audio/Audio.h"
-#include "graphics/Camera.h"
 #include "graphics/Graphics.h"
-#include "graphics/LightManager.h"
 #include "graphics/ShaderOpenGl.h"
-#include "graphics/model/Material.h"
 #include "io/MemoryManager.h"
-#include "math/TransformationMatrix.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <ctime>
-#include <regex>
 
 std::vector<ShaderProgramOpenGl*> ShaderProgramOpenGl::bindStack;
 ShaderProgramOpenGl* ShaderProgramOpenGl::shaderProgramDefault = nullptr;
@@ -26,25 +16,6 @@ namespace {
 
 constexpr GLsizei UNIFORM_NAME_BUFFER = 256;
 constexpr GLsizei CONTAINS_NAME_BUFFER = 128;
-
-std::array<float, 4> toArray(const Color& color) {
-    return {static_cast<float>(color.r), static_cast<float>(color.g), static_cast<float>(color.b),
-            static_cast<float>(color.a)};
-}
-
-std::array<float, 3> toArray(const Vector3& vector) {
-    return {static_cast<float>(vector.x), static_cast<float>(vector.y), static_cast<float>(vector.z)};
-}
-
-// (year, month 1-12, day of month, seconds since local midnight), from the local wall clock.
-std::array<float, 4> currentDate() {
-    time_t now = time(nullptr);
-    struct tm local {};
-    localtime_r(&now, &local);
-    float seconds = static_cast<float>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
-    return {static_cast<float>(local.tm_year + 1900), static_cast<float>(local.tm_mon + 1),
-            static_cast<float>(local.tm_mday), seconds};
-}
 
 bool isSamplerType(GLenum type) {
     switch (type) {
@@ -90,71 +61,10 @@ bool isSamplerType(GLenum type) {
     }
 }
 
-const std::regex& textureRegex() {
-    static const std::regex regex("(texture|iChannel|shadow)([0-9]+)", std::regex::ECMAScript);
-    return regex;
-}
-
-// The texture unit a sampler's name asks for ("iChannel2": 2); -1 for other names and for
-// numbers beyond the units OpenGL offers.
-GLint samplerUnit(const std::string& uniformName) {
-    std::smatch match;
-    if (!std::regex_match(uniformName, match, textureRegex())) {
-        return -1;
-    }
-    std::string digits = match[2].str();
-    errno = 0;
-    char* end = nullptr;
-    long unit = strtol(digits.c_str(), &end, 10);
-    GLint maximum = 0;
-    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &maximum);
-    if (errno != 0 || end == digits.c_str() || unit < 0 || unit >= maximum) {
-        return -1;
-    }
-    return static_cast<GLint>(unit);
-}
-
 }  // namespace
 
-UniformType getUniformType(GLenum type) {
-    switch (type) {
-    case GL_FLOAT_MAT4:
-    case GL_DOUBLE_MAT4:
-        return UniformType::MAT4;
-    case GL_FLOAT_MAT3:
-    case GL_DOUBLE_MAT3:
-        return UniformType::MAT3;
-    case GL_SAMPLER_1D:
-    case GL_SAMPLER_2D:
-    case GL_SAMPLER_3D:
-    // Shadow samplers get their unit by name too ("shadow10" reads unit 10): left at unit 0
-    // they would share it with texture0, and OpenGL refuses a draw where samplers of
-    // different types read one unit.
-    case GL_SAMPLER_1D_SHADOW:
-    case GL_SAMPLER_2D_SHADOW:
-        return UniformType::SAMPLER;
-    case GL_FLOAT_VEC4:
-    case GL_DOUBLE_VEC4:
-        return UniformType::VEC4;
-    case GL_FLOAT_VEC3:
-    case GL_DOUBLE_VEC3:
-        return UniformType::VEC3;
-    case GL_FLOAT_VEC2:
-    case GL_DOUBLE_VEC2:
-        return UniformType::VEC2;
-    case GL_FLOAT:
-    case GL_DOUBLE:
-        return UniformType::FLOAT;
-    case GL_INT:
-        return UniformType::INT;
-    default:
-        return UniformType::UNSUPPORTED;
-    }
-}
-
 UniformSources& ShaderProgramOpenGl::getUniformSources() {
-    static UniformSources sources;
-    return sources;
+    return UniformTable::sources();
 }
 
 ShaderProgramOpenGl::ShaderProgramOpenGl(std::string name) : ShaderProgram(std::move(name)) {
@@ -178,6 +88,7 @@ ShaderProgramOpenGl::~ShaderProgramOpenGl() {
     }
     shaders.clear();
     uniforms.clear();
+    setters.clear();
 }
 
 bool ShaderProgramOpenGl::addShader(Shader* shader) {
@@ -479,10 +390,17 @@ bool ShaderProgramOpenGl::containsUniform(const std::string& uniformName) {
 }
 
 void ShaderProgramOpenGl::assignUniforms() {
-    for (auto& entry : uniforms) {
-        if (entry.second) {
-            entry.second();
+    if (settersChanged) {
+        setters.clear();
+        for (const auto& entry : uniforms) {
+            if (entry.second) {
+                setters.push_back(&entry.second);
+            }
         }
+        settersChanged = false;
+    }
+    for (const UniformFunction* setter : setters) {
+        (*setter)();
     }
 }
 
@@ -497,32 +415,8 @@ bool ShaderProgramOpenGl::setUniformFunction(const std::string& uniformName, GLi
         LOG_TRACE("Shader program '%s' uniform:'%s' auto-determination removed!", getName().c_str(), uniformName.c_str());
     }
     uniforms[uniformName] = std::move(setter);
+    settersChanged = true;
     return true;
-}
-
-bool ShaderProgramOpenGl::setUniformFunction1f(const std::string& uniformName, std::function<float()> value) {
-    GLint location = glGetUniformLocation(id, uniformName.c_str());
-    return setUniformFunction(uniformName, location, [location, value]() { glUniform1f(location, value()); });
-}
-
-bool ShaderProgramOpenGl::setUniformFunction1i(const std::string& uniformName, std::function<int()> value) {
-    GLint location = glGetUniformLocation(id, uniformName.c_str());
-    return setUniformFunction(uniformName, location, [location, value]() { glUniform1i(location, value()); });
-}
-
-bool ShaderProgramOpenGl::setUniformFunction2fv(const std::string& uniformName, std::function<std::array<float, 2>()> value) {
-    GLint location = glGetUniformLocation(id, uniformName.c_str());
-    return setUniformFunction(uniformName, location, [location, value]() { glUniform2fv(location, 1, value().data()); });
-}
-
-bool ShaderProgramOpenGl::setUniformFunction3fv(const std::string& uniformName, std::function<std::array<float, 3>()> value) {
-    GLint location = glGetUniformLocation(id, uniformName.c_str());
-    return setUniformFunction(uniformName, location, [location, value]() { glUniform3fv(location, 1, value().data()); });
-}
-
-bool ShaderProgramOpenGl::setUniformFunction4fv(const std::string& uniformName, std::function<std::array<float, 4>()> value) {
-    GLint location = glGetUniformLocation(id, uniformName.c_str());
-    return setUniformFunction(uniformName, location, [location, value]() { glUniform4fv(location, 1, value().data()); });
 }
 
 void ShaderProgramOpenGl::determineUniforms() {
@@ -533,6 +427,7 @@ void ShaderProgramOpenGl::determineUniforms() {
     // Locations belong to one program object: entries kept from an earlier link would write
     // to whatever the new program has at those locations.
     uniforms.clear();
+    settersChanged = true;
     vertexColorSwitch = glGetUniformLocation(id, "enableVertexColor");
 
     std::map<std::string, GLint> samplerTypes;
@@ -569,205 +464,11 @@ void ShaderProgramOpenGl::determineUniforms() {
 }
 
 void ShaderProgramOpenGl::determineUniform(const std::string& uniformName, UniformType type) {
-    // Names that address a member of a struct (light, material, camera) decide by their
-    // pattern whatever the declared type.
-    if (bindStructuredUniform(uniformName)) {
-        return;
+    GLint location = glGetUniformLocation(id, uniformName.c_str());
+    UniformFunction setter = UniformTable::resolve(getName(), uniformName, location, type);
+    if (setter) {
+        setUniformFunction(uniformName, location, std::move(setter));
     }
-
-    static const std::regex channelResolutionRegex("(iChannelResolution)([0-3])", std::regex::ECMAScript);
-    std::smatch match;
-    EnginePlayer& player = EnginePlayer::getInstance();
-
-    switch (type) {
-    case UniformType::SAMPLER:
-        if (std::regex_match(uniformName, textureRegex())) {
-            GLint unit = samplerUnit(uniformName);
-            if (unit < 0) {
-                LOG_WARNING("Shader program '%s' uniform:'%s' names no usable texture unit, not determined",
-                            getName().c_str(), uniformName.c_str());
-                return;
-            }
-            setUniformFunction1i(uniformName, [unit]() { return static_cast<int>(unit); });
-        }
-        return;
-    case UniformType::MAT4: {
-        TransformationMatrix* matrix = &TransformationMatrix::getInstance();
-        const float* (TransformationMatrix::*getter)() = nullptr;
-        if (uniformName == "mvp") {
-            getter = &TransformationMatrix::getMvp;
-        } else if (uniformName == "projection") {
-            getter = &TransformationMatrix::getProjectionMatrix;
-        } else if (uniformName == "model") {
-            getter = &TransformationMatrix::getModelMatrix;
-        } else if (uniformName == "view") {
-            getter = &TransformationMatrix::getViewMatrix;
-        } else if (uniformName == "shadowMvp") {
-            // Seam: the shadow renderer installs its light matrix reader.
-            std::function<const float*()> shadowMvp = getUniformSources().shadowMvp;
-            if (shadowMvp) {
-                GLint location = glGetUniformLocation(id, uniformName.c_str());
-                setUniformFunction(uniformName, location, [location, shadowMvp]() {
-                    const float* values = shadowMvp();
-                    if (values != nullptr) {
-                        glUniformMatrix4fv(location, 1, GL_FALSE, values);
-                    }
-                });
-            } else {
-                LOG_TRACE("Shader program '%s' uniform:'%s' has no shadow renderer to read, not determined",
-                          getName().c_str(), uniformName.c_str());
-            }
-            return;
-        }
-        if (getter != nullptr) {
-            GLint location = glGetUniformLocation(id, uniformName.c_str());
-            setUniformFunction(uniformName, location,
-                               [location, matrix, getter]() { glUniformMatrix4fv(location, 1, GL_FALSE, (matrix->*getter)()); });
-        }
-        return;
-    }
-    case UniformType::MAT3:
-        if (uniformName == "normalMatrix") {
-            TransformationMatrix* matrix = &TransformationMatrix::getInstance();
-            GLint location = glGetUniformLocation(id, uniformName.c_str());
-            setUniformFunction(uniformName, location,
-                               [location, matrix]() { glUniformMatrix3fv(location, 1, GL_FALSE, matrix->getNormalMatrix()); });
-        }
-        return;
-    case UniformType::VEC4:
-        if (uniformName == "color") {
-            Graphics* graphics = &Graphics::getInstance();
-            setUniformFunction4fv(uniformName, [graphics]() { return toArray(graphics->getColor()); });
-        } else if (uniformName == "iDate") {
-            setUniformFunction4fv(uniformName, currentDate);
-        } else if (uniformName == "iMouse") {
-            LOG_WARNING("%s auto-binding not currently supported", uniformName.c_str());
-        }
-        return;
-    case UniformType::VEC3:
-        if (std::regex_match(uniformName, channelResolutionRegex)) {
-            LOG_WARNING("%s auto-binding not currently supported", uniformName.c_str());
-        } else if (uniformName == "iResolution") {
-            setUniformFunction3fv(uniformName, []() {
-                const GraphicsSettings& graphics = Settings::demo.graphics;
-                return std::array<float, 3>{graphics.canvasWidth, graphics.canvasHeight, graphics.aspectRatio};
-            });
-        }
-        return;
-    case UniformType::FLOAT:
-        if (uniformName == "time" || uniformName == "iTime") {
-            Timer* timer = player.getTimer();
-            setUniformFunction1f(uniformName, [timer]() { return static_cast<float>(timer->getTimeInSeconds()); });
-        } else if (uniformName == "iSampleRate") {
-            Audio* audio = &Audio::getInstance();
-            setUniformFunction1f(uniformName, [audio]() { return static_cast<float>(audio->getSampleRate()); });
-        } else if (uniformName == "iTimeDelta") {
-            Fps* fps = player.getFps();
-            setUniformFunction1f(uniformName, [fps]() { return static_cast<float>(fps->getCurrentRenderTime()); });
-        } else if (uniformName == "iFrameRate") {
-            Fps* fps = player.getFps();
-            setUniformFunction1f(uniformName, [fps]() { return static_cast<float>(fps->getFps()); });
-        } else {
-            bindSyncTrack(uniformName);
-        }
-        return;
-    case UniformType::INT:
-        if (uniformName == "iFrame") {
-            Fps* fps = player.getFps();
-            setUniformFunction1i(uniformName, [fps]() { return static_cast<int>(fps->getTotalFrameCount()); });
-        } else if (uniformName == "activeLightCount") {
-            setUniformFunction1i(uniformName, []() { return static_cast<int>(LightManager::getInstance().getActiveLightCount()); });
-        }
-        return;
-    default:
-        return;
-    }
-}
-
-bool ShaderProgramOpenGl::bindStructuredUniform(const std::string& uniformName) {
-    static const std::regex lightRegex("light\\[([0-3])\\]\\.([\\w]+)", std::regex::ECMAScript);
-    static const std::regex materialRegex("material\\.([\\w]+)", std::regex::ECMAScript);
-    static const std::regex cameraRegex("camera\\.([\\w]+)", std::regex::ECMAScript);
-    std::smatch match;
-
-    if (std::regex_match(uniformName, match, lightRegex)) {
-        unsigned index = static_cast<unsigned>(std::stoi(match[1].str()));
-        LightManager& lights = LightManager::getInstance();
-        // Which lights exist is decided here; their values are read on every assignment.
-        if (index >= lights.getActiveLightCount()) {
-            return true;
-        }
-        Light* light = lights.getLight(index);
-        std::string field = match[2].str();
-        if (field == "diffuse") {
-            setUniformFunction4fv(uniformName, [light]() { return toArray(light->getDiffuse()); });
-        } else if (field == "ambient") {
-            setUniformFunction4fv(uniformName, [light]() { return toArray(light->getAmbient()); });
-        } else if (field == "specular") {
-            setUniformFunction4fv(uniformName, [light]() { return toArray(light->getSpecular()); });
-        } else if (field == "position") {
-            setUniformFunction3fv(uniformName, [light]() { return toArray(light->getPosition()); });
-        } else if (field == "direction") {
-            setUniformFunction3fv(uniformName, [light]() { return toArray(light->getDirection()); });
-        } else if (field == "type") {
-            setUniformFunction1i(uniformName, [light]() { return static_cast<int>(light->getType()); });
-        }
-        return true;
-    }
-
-    if (std::regex_match(uniformName, match, materialRegex)) {
-        std::string field = match[1].str();
-        Color (Material::*colour)() const;
-        if (field == "diffuse") {
-            colour = &Material::getDiffuse;
-        } else if (field == "ambient") {
-            colour = &Material::getAmbient;
-        } else if (field == "specular") {
-            colour = &Material::getSpecular;
-        } else {
-            return true;
-        }
-        // With no material bound the colour is opaque white.
-        setUniformFunction4fv(uniformName, [colour]() {
-            const Material* material = Material::getCurrentMaterial();
-            return toArray(material != nullptr ? (material->*colour)() : Color(1.0, 1.0, 1.0, 1.0));
-        });
-        return true;
-    }
-
-    if (std::regex_match(uniformName, match, cameraRegex)) {
-        std::string field = match[1].str();
-        if (field == "position") {
-            setUniformFunction3fv(uniformName, []() { return toArray(EnginePlayer::getInstance().getActiveCamera()->getPosition()); });
-        } else if (field == "lookAt") {
-            setUniformFunction3fv(uniformName, []() { return toArray(EnginePlayer::getInstance().getActiveCamera()->getLookAt()); });
-        }
-        return true;
-    }
-    return false;
-}
-
-bool ShaderProgramOpenGl::bindSyncTrack(const std::string& uniformName) {
-    // Seam: the sync system installs its track readers.
-    const UniformSources& sources = getUniformSources();
-    if (!sources.hasSyncTrack || !sources.syncTrackValue) {
-        return false;
-    }
-    std::string track = uniformName;
-    // GNU Rocket groups tracks as "group:name"; GLSL names cannot hold a colon.
-    size_t underscore = uniformName.find('_');
-    if (underscore != std::string::npos) {
-        std::string candidate = uniformName;
-        candidate[underscore] = ':';
-        if (sources.hasSyncTrack(candidate)) {
-            track = candidate;
-        }
-    }
-    if (!sources.hasSyncTrack(track)) {
-        return false;
-    }
-    std::function<float(const std::string&)> value = sources.syncTrackValue;
-    return setUniformFunction1f(uniformName, [value, track]() { return value(track); });
 }
 
 void ShaderProgramOpenGl::checkSamplerUnits(const std::map<std::string, GLint>& samplerTypes) {
@@ -777,7 +478,7 @@ void ShaderProgramOpenGl::checkSamplerUnits(const std::map<std::string, GLint>& 
     for (const auto& sampler : samplerTypes) {
         GLint unit = -1;
         if (getUniformType(static_cast<GLenum>(sampler.second)) == UniformType::SAMPLER && uniforms.count(sampler.first) != 0) {
-            unit = samplerUnit(sampler.first);
+            unit = UniformTable::samplerUnit(sampler.first);
         }
         if (unit < 0) {
             GLint location = glGetUniformLocation(id, sampler.first.c_str());

@@ -3,15 +3,15 @@
 //
 // link() builds a new program object from the shaders and only replaces the current one when
 // the new one linked: a shader edit that breaks linking leaves the program drawing with its
-// last good executable and uniform table. After each successful link the active uniforms are
-// classified once and a setter is stored for every name the engine knows how to fill; the
-// setters run on every bind() and useCurrentBind().
+// last good executable and uniform table. After each successful link every active uniform is
+// resolved once against the auto-binding table (UniformTable.h) and a setter is stored for
+// each one a row fills; the setters run on every bind() and useCurrentBind().
 //
 // Process-wide state (main thread only): the bind stack and the two default programs, named by
 // the graphics settings shaderProgramDefault and shaderProgramDefaultShadow.
 
-#include "graphics/Color.h"
 #include "graphics/ShaderProgram.h"
+#include "graphics/UniformTable.h"
 
 #include <epoxy/gl.h>
 
@@ -22,21 +22,6 @@
 #include <vector>
 
 class ShaderOpenGl;
-
-// The class of an active uniform's OpenGL type, as auto-binding sees it.
-enum class UniformType { MAT4 = 0, MAT3 = 1, SAMPLER = 2, VEC4 = 3, VEC3 = 4, VEC2 = 5, FLOAT = 6, INT = 7, UNSUPPORTED = 8 };
-UniformType getUniformType(GLenum type);
-
-// Readers of values owned by subsystems built on top of the rendering core (sync, shadows).
-// Each subsystem installs its readers when it comes up. A uniform whose reader is unset when
-// the program links stays unbound.
-struct UniformSources {
-    // Sync tracks by name: any other float uniform follows the track of its name.
-    std::function<bool(const std::string& track)> hasSyncTrack;
-    std::function<float(const std::string& track)> syncTrackValue;
-    // The shadow renderer's light matrix ("shadowMvp"), 16 floats column-major.
-    std::function<const float*()> shadowMvp;
-};
 
 class ShaderProgramOpenGl : public ShaderProgram {
 public:
@@ -71,11 +56,6 @@ public:
     // Registers a setter for a uniform; an empty setter removes the entry. False (with a
     // warning) for location -1.
     bool setUniformFunction(const std::string& uniformName, GLint location, UniformFunction setter);
-    bool setUniformFunction1f(const std::string& uniformName, std::function<float()> value);
-    bool setUniformFunction1i(const std::string& uniformName, std::function<int()> value);
-    bool setUniformFunction2fv(const std::string& uniformName, std::function<std::array<float, 2>()> value);
-    bool setUniformFunction3fv(const std::string& uniformName, std::function<std::array<float, 3>()> value);
-    bool setUniformFunction4fv(const std::string& uniformName, std::function<std::array<float, 4>()> value);
 
     static void useCurrentBind();
     // The program on top of the bind stack, else the default program; 0 when neither exists.
@@ -91,10 +71,8 @@ public:
     static UniformSources& getUniformSources();
 
 private:
-    // Registers the auto-binding for one active uniform, if its name and type are known.
+    // Registers the auto-binding for one active uniform, if a row of the table fills it.
     void determineUniform(const std::string& uniformName, UniformType type);
-    bool bindStructuredUniform(const std::string& uniformName);
-    bool bindSyncTrack(const std::string& uniformName);
     // Warns about samplers of different types that read the same texture unit: OpenGL
     // refuses every draw with such a program.
     void checkSamplerUnits(const std::map<std::string, GLint>& samplerTypes);
@@ -105,6 +83,10 @@ private:
     GLuint id = 0;
     GLint vertexColorSwitch = -1;
     std::map<std::string, UniformFunction> uniforms;
+    // The setters of `uniforms` in name order, for the walk on every bind; rebuilt when the
+    // table changes (map nodes do not move, so the pointers stay valid until then).
+    std::vector<const UniformFunction*> setters;
+    bool settersChanged = false;
     std::vector<ShaderOpenGl*> shaders;
 
     static std::vector<ShaderProgramOpenGl*> bindStack;

@@ -9,7 +9,7 @@
 // spectrum); quads and materials only point to it. An owner that replaces its pixels does so
 // in place on the same object (create() again or update()), so those pointers stay valid.
 
-#include "graphics/TextureTypes.h"
+#include "base/TextureTypes.h"
 
 class Texture {
 public:

@@ -8,7 +8,7 @@
 // on the same objects. The fields both touch are atomics, so either side sees whole values.
 
 #include "io/ManagedMemoryObject.h"
-#include "time/Date.h"
+#include "base/Date.h"
 
 #include <sys/stat.h>
 

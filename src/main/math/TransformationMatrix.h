@@ -5,10 +5,36 @@
 // Angles are in degrees. Getters return pointers into the object, valid until the next call
 // of the same getter. TransformationMatrixGlm implements it.
 
+#include "base/Vector3.h"
+
+#include <functional>
+
+// What the 3D set-up looks through, as plain values: the matrix stack sits below the
+// rendering core and knows no camera class. Angles in radians.
+struct CameraView {
+    double verticalFov = 0.7853981633974483;
+    double aspectRatio = 16.0 / 9.0;
+    double clipPlaneNear = 0.1;
+    double clipPlaneFar = 1000.0;
+    Vector3 position{0.0, 0.0, 2.0};
+    Vector3 lookAt{0.0, 0.0, 0.0};
+    Vector3 up{0.0, 1.0, 0.0};
+};
+
 class TransformationMatrix {
 public:
     // The single TransformationMatrixGlm, created on first use.
     static TransformationMatrix& getInstance();
+
+    // The view perspective3d() follows. Its owner (the player, with its active camera)
+    // installs the reader, which fills the view and answers true; with none, or one that
+    // answers false, the view of a default camera on the canvas serves.
+    using CameraSource = std::function<bool(CameraView& view)>;
+    static void setCameraSource(CameraSource source);
+    // Told of every standard set-up, true for the 3D one: the rendering core turns depth test
+    // and lighting on for 3D and off for the 2D canvas. Listeners stay for the process.
+    using PerspectiveListener = std::function<void(bool threeDimensional)>;
+    static void addPerspectiveListener(PerspectiveListener listener);
 
     virtual ~TransformationMatrix() = default;
 
@@ -42,4 +68,8 @@ public:
     virtual const float* getProjectionMatrix() = 0;
     virtual const float* getModelMatrix() = 0;
     virtual const float* getViewMatrix() = 0;
+
+protected:
+    static CameraSource& cameraSource();
+    static void tellPerspectiveListeners(bool threeDimensional);
 };

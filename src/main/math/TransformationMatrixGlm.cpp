@@ -1,11 +1,7 @@
 #include "math/TransformationMatrixGlm.h"
 
-#include "EnginePlayer.h"
 #include "Logger.h"
 #include "Settings.h"
-#include "graphics/Camera.h"
-#include "graphics/Graphics.h"
-#include "graphics/LightManager.h"
 
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -108,8 +104,7 @@ void TransformationMatrixGlm::perspective2d() {
 }
 
 void TransformationMatrixGlm::perspective2d(double width, double height) {
-    Graphics::getInstance().setDepthTest(false);
-    LightManager::getInstance().setLighting(false);
+    tellPerspectiveListeners(false);
 
     setMode(MatrixMode::PROJECTION);
     projection = glm::orthoRH_NO(0.0, width, 0.0, height, -1.0, 1.0);
@@ -120,17 +115,19 @@ void TransformationMatrixGlm::perspective2d(double width, double height) {
 }
 
 void TransformationMatrixGlm::perspective3d() {
-    const Camera* camera = EnginePlayer::getInstance().getActiveCamera();
-    Graphics::getInstance().setDepthTest(true);
-    LightManager::getInstance().setLighting(true);
+    CameraView camera;
+    if (!cameraSource() || !cameraSource()(camera)) {
+        camera = CameraView();
+        camera.aspectRatio = Settings::demo.graphics.aspectRatio;
+    }
+    tellPerspectiveListeners(true);
 
     setMode(MatrixMode::PROJECTION);
-    projection = glm::perspectiveRH_NO(camera->getHorizontalFov(), camera->getAspectRatio(), camera->getClipPlaneNear(),
-                                       camera->getClipPlaneFar());
+    projection = glm::perspectiveRH_NO(camera.verticalFov, camera.aspectRatio, camera.clipPlaneNear, camera.clipPlaneFar);
     setMode(MatrixMode::VIEW);
-    Vector3 position = camera->getPosition();
-    Vector3 lookAt = camera->getLookAt();
-    Vector3 up = camera->getUp();
+    const Vector3& position = camera.position;
+    const Vector3& lookAt = camera.lookAt;
+    const Vector3& up = camera.up;
     view = glm::lookAtRH(glm::dvec3(position.x, position.y, position.z), glm::dvec3(lookAt.x, lookAt.y, lookAt.z),
                          glm::dvec3(up.x, up.y, up.z));
     setMode(MatrixMode::MODEL);

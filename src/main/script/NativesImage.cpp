@@ -5,6 +5,7 @@
 
 #include "Logger.h"
 #include "Settings.h"
+#include "audio/AudioSdl.h"
 #include "graphics/Fbo.h"
 #include "graphics/Image.h"
 #include "graphics/Texture.h"
@@ -52,6 +53,22 @@ TexturedQuad* quadForFbo(const std::string& name, Fbo*& fbo) {
     return TexturedQuad::newInstance(fbo, texture);
 }
 
+// "fft0": the music's spectrum, 32 x 1 texels of one float each (band 0 on the left), made
+// when the demo loads and updated every frame. It belongs to the audio service, which frees
+// it only after the scripts are gone.
+TexturedQuad* quadForSpectrum(const char* name) {
+    Texture* texture = getFftTexture();
+    if (texture == nullptr) {
+        LOG_WARNING("Image from FFT can't be created, FFT texture not initialized! filename:'%s'", name);
+        return nullptr;
+    }
+    TexturedQuad* quad = TexturedQuad::newInstance(texture->getWidth(), texture->getHeight());
+    if (quad != nullptr) {
+        quad->setTexture(texture, 0);
+    }
+    return quad;
+}
+
 duk_ret_t loadImage(duk_context* ctx, const char* caller) {
     const char* name = native::getString(ctx, 0, caller);
     if (name == nullptr || !native::hasGraphicsContext(caller)) {
@@ -73,8 +90,7 @@ duk_ret_t loadImage(duk_context* ctx, const char* caller) {
             quad = quadForFbo(fileName, fbo);
             shows = fbo;
         } else if (fileName == "fft0") {
-            // The spectrum texture comes with audio; this build has none yet.
-            LOG_WARNING("Image from FFT can't be created, FFT texture not initialized! filename:'%s'", name);
+            quad = quadForSpectrum(name);
         }
     }
     if (quad == nullptr) {

@@ -4,6 +4,7 @@
 
 #include "Logger.h"
 #include "Settings.h"
+#include "io/FileContents.h"
 #include "script/NativeFamilies.h"
 #include "script/NativeHelpers.h"
 #include "script/ScriptEngineDuktape.h"

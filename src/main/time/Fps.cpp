@@ -1,7 +1,7 @@
 #include "time/Fps.h"
 
 #include "Settings.h"
-#include "time/SystemTime.h"
+#include "base/SystemTime.h"
 
 Fps::Fps() : Fps(SystemTime::getTimeInMillis) {}
 

@@ -2,8 +2,8 @@
 
 #include "Logger.h"
 #include "Settings.h"
-#include "audio/Audio.h"
-#include "time/SystemTime.h"
+#include "time/MusicClock.h"
+#include "base/SystemTime.h"
 
 Timer::Timer() : Timer(SystemTime::getTimeInMillis) {}
 
@@ -70,7 +70,7 @@ void Timer::setTimeInSeconds(double seconds) {
     update();
 }
 
-void Timer::synchronizeToAudio(Audio* audio_) {
+void Timer::synchronizeToAudio(MusicClock* audio_) {
     audio = audio_;
     if (Settings::audio.timeSource) {
         LOG_TRACE(audio ? "Timer synchronized to audio" : "Timer synchronization to audio removed");
@@ -83,4 +83,8 @@ void Timer::setBeatsPerMinute(double beatsPerMinute_) {
 
 void Timer::setTimeInBeats(double beats) {
     setTimeInSeconds(getSecondsPerBeat() * beats);
+}
+
+void setLoggerTimer(Timer& timer) {
+    setLoggerClock([&timer]() { return timer.getTimeInMilliseconds(); });
 }

@@ -3,12 +3,12 @@
 // position when AudioSettings.timeSource is set. Converts between seconds and beats.
 // The wall clock is injectable so tests need not sleep.
 
-#include "time/Date.h"
+#include "base/Date.h"
 
 #include <cstdint>
 #include <functional>
 
-class Audio;
+class MusicClock;
 
 class Timer {
 public:
@@ -22,8 +22,8 @@ public:
     bool isPause() const { return paused; }
     void update();
     void setTimeInSeconds(double seconds);
-    void synchronizeToAudio(Audio* audio);
-    Audio* getAudio() const { return audio; }
+    void synchronizeToAudio(MusicClock* audio);
+    MusicClock* getAudio() const { return audio; }
 
     uint64_t getTimeInMilliseconds() const { return time.getTime(); }
     double getTimeInSeconds() const { return static_cast<double>(time.getTime()) / 1000.0; }
@@ -40,9 +40,12 @@ private:
     Date time;
     Date pauseStart;
     Date startTime;
-    Audio* audio = nullptr;
+    MusicClock* audio = nullptr;
     double beatsPerMinute = 128.0;
     bool paused = false;
     int64_t offset = 0;
     Clock clock;
 };
+
+// Stamps log entries with this timer's time until clearLoggerTimer() (see Logger.h).
+void setLoggerTimer(Timer& timer);

@@ -2,7 +2,7 @@
 // The window system as the start menu sees it: brought up once at player start, it lists the
 // display modes the menu offers. GuiSdl implements it on SDL 2.
 
-#include "ui/DisplayMode.h"
+#include "base/DisplayMode.h"
 
 #include <vector>
 

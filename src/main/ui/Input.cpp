@@ -1,10 +1,29 @@
 #include "ui/Input.h"
 
-#include "EnginePlayer.h"
 #include "Logger.h"
 #include "Settings.h"
+#include "time/Timer.h"
+#include "ui/InputActionTarget.h"
 #include "ui/InputSdl.h"
 #include "ui/Window.h"
+
+namespace {
+
+InputActionTarget* actionTarget = nullptr;
+
+Timer* targetTimer() {
+    return actionTarget != nullptr ? actionTarget->getTimer() : nullptr;
+}
+
+Window* targetWindow() {
+    return actionTarget != nullptr ? actionTarget->getWindow() : nullptr;
+}
+
+}  // namespace
+
+void Input::setActionTarget(InputActionTarget* target) {
+    actionTarget = target;
+}
 
 Input& Input::getInstance() {
     static InputSdl instance;
@@ -12,19 +31,28 @@ Input& Input::getInstance() {
 }
 
 void Input::rewindToStart() {
-    EnginePlayer::getInstance().getTimer()->setTimeInSeconds(0.0);
+    Timer* timer = targetTimer();
+    if (timer != nullptr) {
+        timer->setTimeInSeconds(0.0);
+    }
     redraw();
 }
 
 void Input::rewindToEnd() {
-    Timer* timer = EnginePlayer::getInstance().getTimer();
+    Timer* timer = targetTimer();
+    if (timer == nullptr) {
+        return;
+    }
     timer->setTimeInSeconds(Settings::demo.length - 0.1);
     timer->pause(true);
     redraw();
 }
 
 void Input::rewind(double seconds) {
-    Timer* timer = EnginePlayer::getInstance().getTimer();
+    Timer* timer = targetTimer();
+    if (timer == nullptr) {
+        return;
+    }
     double target = timer->getTimeInSeconds() + seconds;
     if (target < 0.0) {
         target = 0.0;
@@ -36,8 +64,10 @@ void Input::rewind(double seconds) {
 }
 
 void Input::togglePause() {
-    Timer* timer = EnginePlayer::getInstance().getTimer();
-    timer->pause(!timer->isPause());
+    Timer* timer = targetTimer();
+    if (timer != nullptr) {
+        timer->pause(!timer->isPause());
+    }
 }
 
 void Input::toggleEditor() {
@@ -46,7 +76,7 @@ void Input::toggleEditor() {
 }
 
 void Input::toggleFullscreen() {
-    Window* window = EnginePlayer::getInstance().getWindow();
+    Window* window = targetWindow();
     if (window != nullptr) {
         window->setFullscreen(!window->getFullscreen());
     }
@@ -59,11 +89,13 @@ void Input::refresh() {
 }
 
 void Input::redraw() {
-    EnginePlayer::getInstance().forceRedraw();
+    if (actionTarget != nullptr) {
+        actionTarget->forceRedraw();
+    }
 }
 
 void Input::resizeWindow() {
-    Window* window = EnginePlayer::getInstance().getWindow();
+    Window* window = targetWindow();
     if (window != nullptr) {
         window->resize();
     }

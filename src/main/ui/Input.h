@@ -4,6 +4,8 @@
 // the demo timer, the window and the editor. The actions are static so the editor menu can
 // call them too. InputSdl implements it.
 
+class InputActionTarget;
+
 class Input {
 public:
     // The single InputSdl, created on first use.
@@ -31,6 +33,9 @@ public:
     static void resizeWindow();
     static void takeScreenshot();
     static void toggleScreenLog();
+
+    // What the actions drive (see InputActionTarget.h); null removes it.
+    static void setActionTarget(InputActionTarget* target);
 
 protected:
     bool userExit = false;

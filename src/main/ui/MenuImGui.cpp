@@ -5,7 +5,7 @@
 #include "graphics/Graphics.h"
 #include "script/ImGuiRecovery.h"
 #include "script/ScriptEngine.h"
-#include "time/SystemTime.h"
+#include "base/SystemTime.h"
 #include "ui/Input.h"
 
 #include <imgui.h>

@@ -52,3 +52,11 @@ void Window::showMessageBox(int level, const char* boxTitle, const char* message
         LOG_WARNING("Could not show message box, error: %s", SDL_GetError());
     }
 }
+
+void setLoggerWindow(Window* window) {
+    if (window == nullptr) {
+        setLoggerTitleFunction(nullptr);
+        return;
+    }
+    setLoggerTitleFunction([window](const std::string& title) { window->setTitle(title, ""); });
+}

@@ -35,3 +35,7 @@ protected:
     unsigned width = 0;
     unsigned height = 0;
 };
+
+// Shows the logger's warnings and errors in this window's title (see Logger.h); null removes it.
+// Call it from the thread that owns the window.
+void setLoggerWindow(Window* window);

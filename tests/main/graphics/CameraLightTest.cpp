@@ -4,7 +4,7 @@
 #include "graphics/Camera.h"
 #include "graphics/Light.h"
 #include "graphics/LightManager.h"
-#include "graphics/Vector3.h"
+#include "base/Vector3.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

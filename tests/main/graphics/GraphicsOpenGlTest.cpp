@@ -3,7 +3,7 @@
 #include "graphics/GraphicsOpenGl.h"
 #include "support/GlTestSupport.h"
 #include "support/TestSupport.h"
-#include "time/SystemTime.h"
+#include "base/SystemTime.h"
 
 #include <gtest/gtest.h>
 

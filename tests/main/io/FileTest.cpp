@@ -4,7 +4,7 @@
 #include "io/File.h"
 #include "support/ProjectFolder.h"
 #include "support/TestSupport.h"
-#include "time/SystemTime.h"
+#include "base/SystemTime.h"
 
 #include <gtest/gtest.h>
 

@@ -91,11 +91,7 @@ protected:
         return result;
     }
 
-    std::string capture(const std::function<void()>& action) {
-        testing::internal::CaptureStdout();
-        action();
-        return testing::internal::GetCapturedStdout();
-    }
+    std::string capture(const std::function<void()>& action) { return test::captureOutput(action); }
 
     test::SettingsGuard settings;
     test::ProjectFolder project;

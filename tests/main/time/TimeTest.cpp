@@ -1,7 +1,7 @@
 #include "Settings.h"
 #include "support/TestSupport.h"
 #include "time/Fps.h"
-#include "time/TimeFormatter.h"
+#include "base/TimeFormatter.h"
 #include "time/Timer.h"
 
 #include <gtest/gtest.h>

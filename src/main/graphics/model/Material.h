@@ -4,7 +4,7 @@
 // material, which the uniform auto-binding reads (material.diffuse, ...). Textures and the
 // program are not owned.
 
-#include "graphics/Color.h"
+#include "base/Color.h"
 
 #include <map>
 #include <string>

@@ -5,7 +5,7 @@
 // too) and the loading bar. The quad owns its mesh and material; the textures belong to the
 // image, frame buffer or video they come from.
 
-#include "graphics/Color.h"
+#include "base/Color.h"
 #include "graphics/model/Mesh.h"
 
 class Fbo;

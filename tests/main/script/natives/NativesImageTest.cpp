@@ -2,15 +2,23 @@
 // back from the canvas, frame buffer textures shared by name, handles that go stale.
 
 #include "EnginePlayer.h"
+#include "audio/Audio.h"
+#include "audio/AudioSdl.h"
 #include "graphics/Fbo.h"
 #include "graphics/TextureOpenGl.h"
 #include "io/MemoryManager.h"
+#include "main/audio/AudioFixtures.h"
 #include "script/ScriptEngineDuktape.h"
 #include "support/PlayerRun.h"
 #include "support/PngFiles.h"
 #include "support/ScriptTestSupport.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -53,6 +61,43 @@ TEST_F(NativesImageTest, ImageQuadIsDrawnWhereTheScriptPutsIt) {
     EXPECT_EQ(tinted.at(16, 48)[0], 0) << "fully transparent";
 }
 
+TEST_F(NativesImageTest, SpectrumImageShowsTheBandOfATestTone) {
+    run.write("script.json", R"({"length": 0, "song": "music.ogg", "songLoop": true,
+        "fft": {"enable": true, "divisor": 1000},
+        "graphics": {"canvasWidth": 64, "canvasHeight": 64, "clearColor": {"r": 0, "g": 0, "b": 0, "a": 1}}})");
+    // 5000 Hz: bin 464 of 2048 over 22050 Hz, in band 7 of the 32.
+    audiotest::makeSine(run.root() + "/data/music.ogg", 1.0, 44100, 2, 5000.0);
+    run.write("Demo.js", "");
+    ASSERT_TRUE(run.start(64, 64));
+    // The music plays for a while, then stops with the spectrum of its last buffers.
+    run.player().getTimer()->pause(false);
+    for (int waited = 0; waited < 5000 && Audio::getInstance().getTimeInSeconds() < 0.4; waited += 10) {
+        SDL_Delay(10);
+    }
+    ASSERT_GE(Audio::getInstance().getTimeInSeconds(), 0.4);
+    run.player().getTimer()->pause(true);
+
+    ASSERT_EQ(script.value("var spectrum = imageLoadImage('fft0'); typeof spectrum.ptr + ',' + (spectrum.id > 0)"), "pointer,true");
+    // 32 x 1 texels stretched over the canvas, two pixels a band. The first frame uploads the
+    // spectrum after drawing; the second one shows it.
+    const char* drawSpectrum = "perspective2dBegin(64, 64); setTexturePosition(spectrum.ptr, 32, 32, 0);"
+                               "setTextureScale(spectrum.ptr, 2, 64, 1); drawTexture(spectrum.ptr); perspective2dEnd()";
+    draw(drawSpectrum);
+    test::RgbaImage canvas = draw(drawSpectrum);
+    ASSERT_FALSE(canvas.empty());
+    std::vector<int> bands;
+    for (int band = 0; band < 16; band++) {
+        bands.push_back(canvas.at(2 * band + 1, 32)[0]);
+        EXPECT_EQ(canvas.at(2 * band + 1, 32)[1], 0) << "one float a texel, shown in red";
+    }
+    std::string shown;
+    for (int value : bands) {
+        shown += std::to_string(value) + " ";
+    }
+    EXPECT_EQ(std::max_element(bands.begin(), bands.end()) - bands.begin(), 7) << shown;
+    EXPECT_GT(bands[7], 2 * std::max(bands[2], bands[12])) << shown;
+}
+
 TEST_F(NativesImageTest, FrameBufferTexturesAreSharedByName) {
     start();
     ASSERT_TRUE(script.runs("var f = fboInit('pass'); var byColor = imageLoadImage('pass.color.fbo');"
@@ -82,6 +127,9 @@ TEST_F(NativesImageTest, FrameBufferTexturesAreSharedByName) {
 
 TEST_F(NativesImageTest, MissingImagesAndTheSpectrumGiveEmptyObjectsWithTheirMessages) {
     start();
+    // The spectrum texture is made when the demo loads; here it is gone, as after the audio
+    // service stopped.
+    fftTextureFree();
     std::string result;
     std::string log = script.log("JSON.stringify(imageLoadImage('fft0'))", &result);
     EXPECT_EQ(result, "{}");

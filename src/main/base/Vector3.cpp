@@ -1,4 +1,4 @@
-#include "graphics/Vector3.h"
+#include "base/Vector3.h"
 
 #include <cmath>
 

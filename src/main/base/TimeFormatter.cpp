@@ -1,4 +1,4 @@
-#include "time/TimeFormatter.h"
+#include "base/TimeFormatter.h"
 
 #include <cstdio>
 #include <ctime>

@@ -1,6 +1,6 @@
-#include "graphics/Color.h"
+#include "base/Color.h"
 
-#include "JsonFields.h"
+#include "base/JsonFields.h"
 
 void to_json(nlohmann::json& json, const Color& color) {
     json = nlohmann::json{{"r", color.r}, {"g", color.g}, {"b", color.b}, {"a", color.a}};

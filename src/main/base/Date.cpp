@@ -1,6 +1,6 @@
-#include "time/Date.h"
+#include "base/Date.h"
 
-#include "time/SystemTime.h"
+#include "base/SystemTime.h"
 
 Date::Date() : time(SystemTime::getTimeInMillis()) {}
 

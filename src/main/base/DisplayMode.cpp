@@ -1,6 +1,6 @@
-#include "ui/DisplayMode.h"
+#include "base/DisplayMode.h"
 
-#include "JsonFields.h"
+#include "base/JsonFields.h"
 
 void to_json(nlohmann::json& json, const DisplayMode& mode) {
     json = nlohmann::json{{"width", mode.width}, {"height", mode.height}};

@@ -1,4 +1,4 @@
-#include "time/SystemTime.h"
+#include "base/SystemTime.h"
 
 #include <chrono>
 #include <thread>

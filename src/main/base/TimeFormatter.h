@@ -2,7 +2,7 @@
 // Renders a Date with a small pattern language: yyyy, yy, MM, dd, HH, mm, ss and SSS
 // (milliseconds, three digits). Other characters are kept.
 
-#include "time/Date.h"
+#include "base/Date.h"
 
 #include <string>
 

@@ -1,0 +1,16 @@
+#pragma once
+// What the key actions of Input drive: the demo timer, the window and the request to redraw.
+// It lives above the input layer; the player implements it and installs itself when it is
+// made (Input::setActionTarget). Without a target the actions do nothing.
+
+class Timer;
+class Window;
+
+class InputActionTarget {
+public:
+    virtual ~InputActionTarget() = default;
+    virtual Timer* getTimer() = 0;
+    // Null while no window is open.
+    virtual Window* getWindow() = 0;
+    virtual void forceRedraw() = 0;
+};
