@@ -20,6 +20,8 @@
 #include "io/EmbeddedResourceManager.h"
 #include "io/MemoryManager.h"
 #include "math/TransformationMatrix.h"
+// The player and the scripts stand on top together: the player loads and runs the demo's
+// scripts, and the natives reach what the player owns. These are the player's only ties up.
 #include "script/Script.h"
 #include "script/ScriptEngine.h"
 #include "base/SystemTime.h"

@@ -4,6 +4,8 @@
 #include "Settings.h"
 #include "graphics/Image.h"
 #include "base/SystemTime.h"
+// A screenshot is as large as the window it reads: the one reach from the rendering core up
+// into the window layer.
 #include "ui/Window.h"
 
 #include <cstring>

@@ -3,6 +3,9 @@
 #include "Logger.h"
 #include "Settings.h"
 #include "graphics/Graphics.h"
+// The start menu is the built-in script "Menu.js" drawn through the script's ImGui module, so
+// it reaches up into the script layer: the engine evaluates it and recovers ImGui's frame after
+// a script error the same way the script natives do.
 #include "script/ImGuiRecovery.h"
 #include "script/ScriptEngine.h"
 #include "base/SystemTime.h"
