@@ -3,10 +3,11 @@
 # UndefinedBehaviorSanitizer, and runs the whole test suite headless. Prints how long the
 # set-up and the build took; CTest's summary (with the test time) is the last thing printed.
 #
-# The build is a unity build (a few sources compiled as one): the sanitizers make every
-# compiler run expensive, and most of it is spent on the same system headers. A name defined
-# at file scope in two sources of one batch then clashes here although a normal build takes
-# it: keep file-local helpers in anonymous namespaces with distinct names.
+# The engine library is a unity build (a few sources compiled as one): the sanitizers make
+# every compiler run expensive, and most of it is spent on the same system headers. A name
+# defined at file scope in two library sources of one batch then clashes here although a
+# normal build takes it: keep file-local helpers in anonymous namespaces with distinct names.
+# The tests are compiled one by one against precompiled GoogleTest (tests/CMakeLists.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
