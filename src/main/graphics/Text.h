@@ -4,7 +4,7 @@
 // the active camera's 3D view. draw() sets the matrices and the drawing colour and lets the
 // font draw the string centred on the position. A plain value object.
 
-#include "graphics/Color.h"
+#include "base/Color.h"
 
 #include <string>
 
