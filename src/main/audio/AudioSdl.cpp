@@ -14,9 +14,6 @@
 
 namespace {
 
-// The spectrum texture "fft0"; owned here, made when a demo loads, freed with the audio.
-Texture* fftTexture = nullptr;
-
 AudioSdl& audioSdl() {
     return static_cast<AudioSdl&>(Audio::getInstance());
 }
@@ -54,6 +51,9 @@ AudioSdl::~AudioSdl() {
     if (deviceId != 0 && SDL_WasInit(SDL_INIT_AUDIO) != 0) {
         SDL_CloseAudioDevice(deviceId);
     }
+    // Freed by exit() while the OpenGL context exists; at process exit without exit() the
+    // context is gone, and deleting the texture then would call into a dead driver.
+    (void)fftTexture.release();
 }
 
 bool AudioSdl::init() {
@@ -512,18 +512,18 @@ void testFft(AudioSdl* sdl, unsigned char* buffer, int length, float* values, in
 }
 
 void fftTextureInit() {
-    if (fftTexture != nullptr) {
+    AudioSdl& audio = audioSdl();
+    if (audio.fftTexture) {
         return;
     }
-    Texture* texture = Texture::newInstance();
+    std::unique_ptr<Texture> texture(Texture::newInstance());
     texture->setFormat(TextureFormat::RED);
     texture->setDataType(TextureDataType::FLOAT);
     texture->setTargetType(TextureTargetType::TEXTURE_2D);
     if (!texture->create(AudioSdl::fftDataLength, 1, nullptr)) {
-        delete texture;
         return;
     }
-    fftTexture = texture;
+    audio.fftTexture = std::move(texture);
     LOG_DEBUG("FFT texture created");
 }
 
@@ -532,17 +532,16 @@ void fftTextureUpdate() {
     // Once per frame, so that changes to mute, looping and the spectrum settings reach the
     // audio thread even when nothing else talks to the audio.
     audio.publishSettings();
-    if (fftTexture != nullptr) {
+    if (audio.fftTexture) {
         std::array<float, AudioSdl::fftDataLength> values = audio.getFftData();
-        fftTexture->update(values.data());
+        audio.fftTexture->update(values.data());
     }
 }
 
 Texture* getFftTexture() {
-    return fftTexture;
+    return audioSdl().fftTexture.get();
 }
 
 void fftTextureFree() {
-    delete fftTexture;
-    fftTexture = nullptr;
+    audioSdl().fftTexture.reset();
 }

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <complex>
 #include <cstdint>
+#include <memory>
 #include <valarray>
 
 class Texture;
@@ -103,6 +104,14 @@ private:
     std::array<std::atomic<float>, fftDataLength> fftData{};
     // Work space of the analysis, allocated once so that the callback never allocates.
     std::valarray<std::complex<double>> fftWindow;
+
+    // The spectrum texture "fft0": made when a demo loads, freed with the audio (while the
+    // OpenGL context still exists). Main thread only.
+    std::unique_ptr<Texture> fftTexture;
+    friend void fftTextureInit();
+    friend void fftTextureUpdate();
+    friend Texture* getFftTexture();
+    friend void fftTextureFree();
 };
 
 // Creates the 32 x 1 float spectrum texture "fft0" (once, when the demo loads; needs the
