@@ -1,22 +1,23 @@
-// GNU Rocket sync tracks from scripts. This build has no sync device yet: a track object comes
-// back with a null `ptr`, a null track reads 0, and the rows per beat are those of the demo
-// settings (what the sync device takes from "script.json").
+// GNU Rocket sync tracks from scripts, on the player's sync object. A track travels as a handle
+// to the device's track: when the device goes away (the editor connection is switched off, the
+// player exits) the handle goes stale and reads 0 instead of touching freed memory. Without a
+// sync device (no sync directory) a track object comes back with a null `ptr`.
 
 #include "Logger.h"
-#include "Settings.h"
 #include "script/NativeFamilies.h"
 #include "script/NativeHelpers.h"
 #include "script/ScriptEngineDuktape.h"
+#include "sync/SyncRocket.h"
 
 namespace {
 
-duk_ret_t duk_syncEditorSetRowsPerBeat(duk_context*) {
-    native::reportUnavailable("syncEditorSetRowsPerBeat", "GNU Rocket sync is");
+duk_ret_t duk_syncEditorSetRowsPerBeat(duk_context* ctx) {
+    SyncRocket::getInstance().setRowsPerBeat(duk_get_int(ctx, 0));
     return 0;
 }
 
 duk_ret_t duk_syncEditorGetRowsPerBeat(duk_context* ctx) {
-    duk_push_int(ctx, native::truncateToInt(Settings::demo.rowsPerBeat));
+    duk_push_int(ctx, native::truncateToInt(SyncRocket::getInstance().getRowsPerBeat()));
     return 1;
 }
 
@@ -26,9 +27,9 @@ duk_ret_t duk_syncEditorGetTrack(duk_context* ctx) {
         duk_push_object(ctx);
         return 1;
     }
-    native::reportUnavailable("syncEditorGetTrack", "GNU Rocket sync is");
+    SyncTrack* track = SyncRocket::getInstance().getSyncTrack(name);
     duk_push_object(ctx);
-    duk_push_pointer(ctx, nullptr);
+    ScriptEngineDuktape::pushHandle(ctx, track, HandleRegistry::Ownership::BORROWED);
     duk_put_prop_string(ctx, -2, "ptr");
     duk_push_string(ctx, name);
     duk_put_prop_string(ctx, -2, "name");
@@ -36,7 +37,8 @@ duk_ret_t duk_syncEditorGetTrack(duk_context* ctx) {
 }
 
 duk_ret_t duk_syncEditorGetTrackCurrentValue(duk_context* ctx) {
-    duk_push_number(ctx, 0.0);
+    const SyncTrack* track = ScriptEngineDuktape::getHandleObject<SyncTrack>(ctx, 0, "syncEditorGetTrackCurrentValue");
+    duk_push_number(ctx, SyncRocket::getInstance().getSyncTrackCurrentValue(track));
     return 1;
 }
 

@@ -3,6 +3,5 @@
 #include "sync/SyncRocket.h"
 
 Sync& Sync::getInstance() {
-    static SyncRocket instance;
-    return instance;
+    return SyncRocket::getInstance();
 }

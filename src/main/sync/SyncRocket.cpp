@@ -18,6 +18,11 @@ constexpr double WHOLE_ROW_TOLERANCE = 1e-6;
 
 }  // namespace
 
+SyncRocket& SyncRocket::getInstance() {
+    static SyncRocket instance;
+    return instance;
+}
+
 SyncRocket::~SyncRocket() {
     // Process exit: the player has called exit() already when it ran; nothing is saved here.
     device.reset();

@@ -17,6 +17,10 @@ public:
     // waited for over the following frames.
     static constexpr int CONNECT_BOUND_MS = 5;
 
+    // The player's sync object, the one Sync::getInstance() returns. Other instances are for
+    // tests.
+    static SyncRocket& getInstance();
+
     SyncRocket() = default;
     ~SyncRocket() override;
 

@@ -13,6 +13,8 @@
 #include "ui/Input.h"
 #include "ui/Menu.h"
 #include "support/ProjectFolder.h"
+#include "sync/SyncRocket.h"
+#include "time/Timer.h"
 #include "support/ScriptTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -314,6 +316,35 @@ TEST_F(NativesCoreTest, SyncTracksWithoutSyncDeviceReadZero) {
     EXPECT_EQ(script.number("syncEditorGetTrackCurrentValue(t.ptr)"), 0.0);
     EXPECT_EQ(script.number("syncEditorGetRowsPerBeat()"), 8.0);
     EXPECT_TRUE(script.runs("syncEditorSetRowsPerBeat(4)"));
+    EXPECT_EQ(script.number("syncEditorGetRowsPerBeat()"), 4.0);
+    SyncRocket::getInstance().setRowsPerBeat(8.0);
+}
+
+TEST_F(NativesCoreTest, SyncTracksReadTheDeviceAtTheCurrentRowUntilItGoesAway) {
+    // Linear from (row 16, 0) to (row 24, 1), as the track file holds it.
+    project.write("data/sync/sync_fade.track", std::string("\x02\x00\x00\x00"
+                                                           "\x10\x00\x00\x00" "\x00\x00\x00\x00" "\x01"
+                                                           "\x18\x00\x00\x00" "\x00\x00\x80\x3f" "\x00",
+                                                           22));
+    uint64_t now = 1000;
+    Timer timer([&now] { return now; });
+    timer.setBeatsPerMinute(60.0);
+    timer.start();
+    SyncRocket& sync = SyncRocket::getInstance();
+    ASSERT_TRUE(sync.init(&timer));
+    timer.setTimeInSeconds(2.5);
+    sync.update();
+
+    EXPECT_EQ(script.value("var t = syncEditorGetTrack('fade'); typeof t.ptr + ',' + (t.ptr !== null) + ',' + t.name"),
+              "pointer,true,fade");
+    EXPECT_EQ(script.number("syncEditorGetTrackCurrentValue(t.ptr)"), 0.5);
+    EXPECT_EQ(script.number("syncEditorGetTrackCurrentValue(syncEditorGetTrack('new').ptr)"), 0.0);
+    EXPECT_TRUE(sync.containsVariable("new")) << "asking for a track creates it";
+
+    sync.exit();
+    sync.setTimer(nullptr);
+    EXPECT_EQ(script.number("syncEditorGetTrackCurrentValue(t.ptr)"), 0.0) << "the track went with its device";
+    EXPECT_EQ(script.value("String(syncEditorGetTrack('fade').ptr)"), "null");
 }
 
 }  // namespace
