@@ -134,7 +134,11 @@ void SyncRocket::update() {
 bool SyncRocket::exit() {
     if (device) {
         if (rocketEditor) {
-            save();
+            // Before the editor has greeted, tracks asked for meanwhile are still empty, waiting
+            // for it: saving them would empty their files.
+            if (device->isServedByEditor()) {
+                save();
+            }
             setRocketEditor(false);
         }
         device.reset();

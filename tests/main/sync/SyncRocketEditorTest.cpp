@@ -285,8 +285,10 @@ TEST_F(SyncRocketEditorTest, BytesThatBreakTheProtocolEndTheConnectionCleanly) {
     }
 }
 
-TEST_F(SyncRocketEditorTest, AServerThatIsNotAnEditorIsNotConnected) {
+TEST_F(SyncRocketEditorTest, AServerThatIsNotAnEditorIsNotConnectedAndTracksComeFromFiles) {
+    project.write("data/sync/sync_fade.track", trackBytes({{0, 2.0f, SyncInterpolation::STEP}}));
     ASSERT_TRUE(sync.init(&timer));
+    EXPECT_TRUE(sync.getSyncTrack("fade")->getKeys().empty()) << "left for the editor while it may still greet";
     ASSERT_TRUE(editor.accept());
     ASSERT_TRUE(editor.greet("hello, world"));
     testing::internal::CaptureStdout();
@@ -297,6 +299,17 @@ TEST_F(SyncRocketEditorTest, AServerThatIsNotAnEditorIsNotConnected) {
     EXPECT_NE(log.find("did not answer with the GNU Rocket greeting"), std::string::npos) << log;
     EXPECT_EQ(log.find("Lost socket connection"), std::string::npos) << "no retry: " << log;
     EXPECT_FALSE(editor.accept(50));
+    EXPECT_EQ(sync.getVariableCurrentValue("fade"), 2.0);
+}
+
+TEST_F(SyncRocketEditorTest, ExitingBeforeTheEditorGreetsLeavesTrackFilesAlone) {
+    const std::string fade = trackBytes({{0, 2.0f, SyncInterpolation::STEP}});
+    project.write("data/sync/sync_fade.track", fade);
+    ASSERT_TRUE(sync.init(&timer));
+    ASSERT_TRUE(sync.isRocketEditor());
+    frame();
+    EXPECT_TRUE(sync.exit());
+    EXPECT_EQ(test::readFile("data/sync/sync_fade.track"), fade);
 }
 
 }  // namespace

@@ -152,7 +152,17 @@ SyncDevice::UpdateResult SyncDevice::update(int row, const Callbacks& callbacks,
     bool peerClosed = false;
     bool alive = connection.poll(error, peerClosed);
     if (!connection.isGreeted()) {
-        return alive ? UpdateResult::OK : UpdateResult::FAILED;
+        if (alive) {
+            return UpdateResult::OK;
+        }
+        // Tracks asked for while the greeting was due were left for the editor to fill; with no
+        // editor after all they come from their files like any other.
+        for (const auto& track : tracks) {
+            if (track->getKeys().empty()) {
+                readTrackFile(*track);
+            }
+        }
+        return UpdateResult::FAILED;
     }
     if (!tracksRequested && alive) {
         for (size_t i = 0; i < tracks.size(); i++) {

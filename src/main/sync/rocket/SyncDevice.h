@@ -53,6 +53,9 @@ public:
     // nobody accepted.
     bool connect(const std::string& host, uint16_t port, int boundMilliseconds, std::string& error);
     bool isConnected() const { return connection.getState() != SyncEditorConnection::State::CLOSED; }
+    // Connected, greeted, and the tracks handed over to the editor: what the tracks hold now
+    // is the editor's.
+    bool isServedByEditor() const { return connection.getState() == SyncEditorConnection::State::OPEN && tracksRequested; }
     void disconnect() { connection.close(); }
     // Runs the editor's waiting commands, then tells the editor `row` when it changed and the
     // demo plays. `error` says why on LOST or FAILED.
