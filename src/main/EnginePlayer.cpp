@@ -20,6 +20,7 @@
 #include "io/EmbeddedResourceManager.h"
 #include "io/MemoryManager.h"
 #include "math/TransformationMatrix.h"
+#include "sync/SyncRocket.h"
 // The player and the scripts stand on top together: the player loads and runs the demo's
 // scripts, and the natives reach what the player owns. These are the player's only ties up.
 #include "script/Script.h"
@@ -77,7 +78,8 @@ EnginePlayer& EnginePlayer::getInstance() {
     return instance;
 }
 
-EnginePlayer::EnginePlayer() : audio(&Audio::getInstance()), input(&Input::getInstance()), graphics(&Graphics::getInstance()) {
+EnginePlayer::EnginePlayer()
+    : audio(&Audio::getInstance()), input(&Input::getInstance()), graphics(&Graphics::getInstance()), sync(&Sync::getInstance()) {
     defaultCamera = new Camera();
     initialCamera = *defaultCamera;
     activeCamera = defaultCamera;
@@ -86,6 +88,7 @@ EnginePlayer::EnginePlayer() : audio(&Audio::getInstance()), input(&Input::getIn
     DemoSettings::setLoadListener([this](const DemoSettings& demo) {
         fps.setTargetFps(demo.targetFps);
         timer.setBeatsPerMinute(demo.beatsPerMinute);
+        SyncRocket::getInstance().setRowsPerBeat(demo.rowsPerBeat);
         graphics->setClearColor(demo.graphics.clearColor);
     });
     // The layers below reach what the player owns through these, never through the player.
@@ -100,6 +103,13 @@ EnginePlayer::EnginePlayer() : audio(&Audio::getInstance()), input(&Input::getIn
         view.up = activeCamera->getUp();
         return true;
     });
+    // A float uniform named like a sync track follows the track (the table's last row).
+    Sync* tracks = sync;
+    UniformSources& uniformSources = UniformTable::sources();
+    uniformSources.hasSyncTrack = [tracks](const std::string& track) { return tracks->containsVariable(track.c_str()); };
+    uniformSources.syncTrackValue = [tracks](const std::string& track) {
+        return static_cast<float>(tracks->getVariableCurrentValue(track.c_str()));
+    };
     addUniformRows();
 }
 
@@ -132,6 +142,8 @@ EnginePlayer::~EnginePlayer() {
     Input::setActionTarget(nullptr);
     TransformationMatrix::setCameraSource(nullptr);
     UniformTable::removeRowsOf(this);
+    UniformTable::sources().hasSyncTrack = nullptr;
+    UniformTable::sources().syncTrackValue = nullptr;
     delete defaultCamera;
 }
 
@@ -178,6 +190,9 @@ bool EnginePlayer::init() {
     const WindowSettings& windowSettings = Settings::window;
     LOG_DEBUG("Window dimensions: size:%ux%u, canvasPosition:%ux%u, canvasSize:%ux%u", windowSettings.width, windowSettings.height,
               windowSettings.canvasX, windowSettings.canvasY, windowSettings.canvasWidth, windowSettings.canvasHeight);
+
+    // Without a sync directory there are no tracks, which is no reason to stop.
+    sync->init(&timer);
 
     // Unbinding a texture falls back to plain white, so an unset texture unit draws colour only.
     Image* defaultImage = MemoryManager<Image>::getInstance().getResource("_embedded/defaultWhite.png", true);
@@ -293,6 +308,7 @@ void EnginePlayer::processFrame() {
 
     previousTime = timer.getTimeInMilliseconds();
     timer.update();
+    sync->update();
 
     input->pollEvents();
 
@@ -422,6 +438,8 @@ bool EnginePlayer::exit() {
         delete window;
         window = nullptr;
     }
+    // Last: tracks edited live are saved when the editor is still connected.
+    sync->exit();
     resetState();
     return true;
 }

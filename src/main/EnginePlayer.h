@@ -20,6 +20,7 @@ class Fbo;
 class Graphics;
 class Input;
 class ProgressBar;
+class Sync;
 class TexturedQuad;
 class Window;
 
@@ -45,6 +46,7 @@ public:
     Audio* getAudio() { return audio; }
     Timer* getTimer() override { return &timer; }
     Fps* getFps() { return &fps; }
+    Sync* getSync() { return sync; }
     // Null before init() and after exit().
     Window* getWindow() override { return window; }
     Input* getInput() { return input; }
@@ -77,6 +79,7 @@ private:
     Window* window = nullptr;
     Input* input;
     Graphics* graphics;
+    Sync* sync;
     Timer timer;
     Fps fps;
     ProgressBar* progressBar = nullptr;

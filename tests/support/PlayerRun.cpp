@@ -6,6 +6,7 @@
 #include "io/File.h"
 #include "script/ScriptEngine.h"
 #include "script/ScriptEngineDuktape.h"
+#include "sync/Sync.h"
 #include "ui/Input.h"
 
 namespace test {
@@ -76,6 +77,8 @@ void PlayerRun::renderAt(double seconds, const std::function<void()>& draw) {
     timer->pause(true);
     timer->setTimeInSeconds(seconds);
     timer->update();
+    // As in the frame loop: the sync row follows the timer before anything is drawn.
+    engine.getSync()->update();
     if (draw) {
         engine.setDrawFunction(draw);
     } else {
