@@ -196,7 +196,8 @@ bool SyncRocket::parseRocketXml(std::string path) {
     tinyxml2::XMLDocument document;
     tinyxml2::XMLError loaded = document.LoadFile(path.c_str());
     if (loaded != tinyxml2::XML_SUCCESS) {
-        LOG_ERROR("Could not load file '%s', error:%d", path.c_str(), static_cast<int>(loaded));
+        // tinyxml2's own text names the line.
+        LOG_ERROR("Could not load file '%s', error:%d (%s)", path.c_str(), static_cast<int>(loaded), document.ErrorStr());
         return false;
     }
     const tinyxml2::XMLElement* syncElement = document.FirstChildElement("sync");
