@@ -5,6 +5,8 @@
 #include "sync/SyncRocket.h"
 #include "time/Timer.h"
 
+#include "support/SyncTrackBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,23 +17,7 @@
 
 namespace {
 
-std::string trackBytes(std::initializer_list<SyncKey> keys) {
-    std::string bytes;
-    auto put = [&bytes](uint32_t value) {
-        for (int i = 0; i < 4; i++) {
-            bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
-        }
-    };
-    put(static_cast<uint32_t>(keys.size()));
-    for (const SyncKey& key : keys) {
-        uint32_t bits = 0;
-        std::memcpy(&bits, &key.value, 4);
-        put(static_cast<uint32_t>(key.row));
-        put(bits);
-        bytes.push_back(static_cast<char>(key.interpolation));
-    }
-    return bytes;
-}
+using test::trackBytes;
 
 // The demo side runs in the test's thread, frame by frame; the fake editor answers in between.
 class SyncRocketEditorTest : public ::testing::Test {
