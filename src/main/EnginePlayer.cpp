@@ -85,6 +85,8 @@ EnginePlayer::EnginePlayer()
     activeCamera = defaultCamera;
     redraw = false;
     forceReload();
+    // The frame rate target follows the settings: the defaults now, the demo's when it loads.
+    fps.setTargetFps(Settings::demo.targetFps);
     DemoSettings::setLoadListener([this](const DemoSettings& demo) {
         fps.setTargetFps(demo.targetFps);
         timer.setBeatsPerMinute(demo.beatsPerMinute);
@@ -451,6 +453,7 @@ void EnginePlayer::resetState() {
     clearLoggerTimer();
     timer = Timer();
     fps = Fps();
+    fps.setTargetFps(Settings::demo.targetFps);
     *defaultCamera = initialCamera;
     activeCamera = defaultCamera;
     drawFunction = nullptr;

@@ -1,15 +1,11 @@
 #include "time/Fps.h"
 
-#include "Settings.h"
 #include "base/SystemTime.h"
 
 Fps::Fps() : Fps(SystemTime::getTimeInMillis) {}
 
 Fps::Fps(Clock clock_) : clock(std::move(clock_)) {
-    targetFps = Settings::demo.targetFps;
     lastTime = clock();
-    fps = targetFps;
-    frameTime = targetFps > 0.0 ? 1.0 / targetFps : 0.0;
 }
 
 void Fps::update() {
@@ -18,12 +14,14 @@ void Fps::update() {
     uint64_t now = clock();
     if (frameSeen && now >= lastFrameTime) {
         frameTime = static_cast<double>(now - lastFrameTime) / 1000.0;
+        frameTimeMeasured = true;
     }
     frameSeen = true;
     lastFrameTime = now;
     uint64_t elapsed = now - lastTime;
     if (now >= lastTime && elapsed >= 1000) {
         fps = static_cast<double>(frameCount) / (static_cast<double>(elapsed) / 1000.0);
+        rateMeasured = true;
         frameCount = 0;
         lastTime = now;
     }
@@ -31,6 +29,13 @@ void Fps::update() {
 
 void Fps::setTargetFps(double targetFps_) {
     targetFps = targetFps_;
+    // Until something was measured, the target stands in for the measurement.
+    if (!rateMeasured) {
+        fps = targetFps;
+    }
+    if (!frameTimeMeasured) {
+        frameTime = targetFps > 0.0 ? 1.0 / targetFps : 0.0;
+    }
 }
 
 double Fps::getTargetFpsSleepInMillis() const {

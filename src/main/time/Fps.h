@@ -1,5 +1,5 @@
 #pragma once
-// Frames-per-second counter and the frame-pacing sleep.
+// Frames-per-second counter and the frame-pacing sleep. The owner hands it the target rate.
 
 #include <cstdint>
 #include <functional>
@@ -31,6 +31,8 @@ private:
     double fps = 0.0;
     uint64_t lastFrameTime = 0;
     bool frameSeen = false;
+    bool rateMeasured = false;
+    bool frameTimeMeasured = false;
     double frameTime = 0.0;
     Clock clock;
 };

@@ -1,4 +1,3 @@
-#include "Settings.h"
 #include "support/TestSupport.h"
 #include "time/Fps.h"
 
@@ -7,10 +6,9 @@
 namespace {
 
 TEST(FpsFrameTimeTest, CurrentRenderTimeIsTheTimeBetweenTheLastTwoFrames) {
-    test::SettingsGuard settings;
-    Settings::demo.targetFps = 500.0;
     uint64_t now = 10000;
     Fps fps([&now]() { return now; });
+    fps.setTargetFps(500.0);
     // Before two frames: the target rate's frame time.
     EXPECT_DOUBLE_EQ(fps.getCurrentRenderTime(), 0.002);
     fps.update();
@@ -28,8 +26,8 @@ TEST(FpsFrameTimeTest, CurrentRenderTimeIsTheTimeBetweenTheLastTwoFrames) {
     EXPECT_DOUBLE_EQ(fps.getCurrentRenderTime(), 1.0);
     EXPECT_DOUBLE_EQ(fps.getFps(), 4.0 / 1.056);
 
-    Settings::demo.targetFps = 0.0;
     Fps unpaced([&now]() { return now; });
+    unpaced.setTargetFps(0.0);
     EXPECT_DOUBLE_EQ(unpaced.getCurrentRenderTime(), 0.0);
 }
 

@@ -117,9 +117,9 @@ TEST_F(TimerTest, AudioTimeSourceWithoutAudioFallsBackToTheWallClock) {
 
 TEST(FpsTest, ReportsTheTargetUntilASecondHasPassedThenTheMeasuredRate) {
     test::SettingsGuard settings;
-    Settings::demo.targetFps = 60.0;
     uint64_t now = 5'000;
     Fps fps([&now]() { return now; });
+    fps.setTargetFps(60.0);
     EXPECT_DOUBLE_EQ(fps.getFps(), 60.0);
     for (int i = 0; i < 25; i++) {
         now += 40;
