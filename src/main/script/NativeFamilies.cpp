@@ -21,6 +21,7 @@ const std::vector<NativeFamily>& getNativeFamilies() {
         bindImageFunctions,
         bindFboFunctions,
         bindMeshFunctions,
+        bindSocketFunctions,
     };
     return families;
 }

@@ -49,6 +49,7 @@ void bindTextFunctions(ScriptEngineDuktape& engine);
 void bindImageFunctions(ScriptEngineDuktape& engine);
 void bindFboFunctions(ScriptEngineDuktape& engine);
 void bindMeshFunctions(ScriptEngineDuktape& engine);
+void bindSocketFunctions(ScriptEngineDuktape& engine);
 
 // The functions of the `ImGui` module object (it is not a global of its own).
 std::vector<std::string> getImGuiFunctionNames();

@@ -7,8 +7,8 @@
  *     socket.delete();
  *
  * Buffers are interpreter buffers (ArrayBuffer, typed arrays); a receive fills the given
- * buffer in place and is true only when it was filled completely. Sends and receives block the
- * frame until the peer answers.
+ * buffer in place and is true only when it was filled completely. Connecting, sending and
+ * receiving block the frame until the peer answers, for at most 3 seconds.
  */
 
 var SocketType = {
