@@ -69,6 +69,7 @@ std::string BenchPlayer::write(const std::string& name, const std::string& conte
 bool BenchPlayer::start(unsigned width, unsigned height) {
     File::setProjectPath(dataPath());
     Settings::window.fullscreen = false;
+    Settings::showMenu = false;
     Settings::window.verticalSync = false;
     Settings::window.width = width;
     Settings::window.height = height;

@@ -27,7 +27,9 @@
 #include "script/ScriptEngine.h"
 #include "base/SystemTime.h"
 #include "base/TimeFormatter.h"
+#include "ui/Gui.h"
 #include "ui/Input.h"
+#include "ui/Menu.h"
 #include "ui/Window.h"
 
 #include <new>
@@ -162,12 +164,22 @@ void EnginePlayer::updateEndTime() {
 bool EnginePlayer::init() {
     setLoggerPrintState("PRELOAD");
     EmbeddedResourceManager::getInstance().createEmbeddedResources();
+    // The window system comes up first: the start menu lists its display modes.
+    if (!Gui::getInstance().init()) {
+        return false;
+    }
 
     loadBuiltInScript("_embedded/Settings.js");
     DemoSettings::loadDemoSettings("script.json");
     ScriptEngine::getInstance().synchronizeSettings();
     for (const char* name : FRAMEWORK_SCRIPTS) {
         loadBuiltInScript(name);
+    }
+
+    if (Settings::showMenu && !runStartMenu()) {
+        Gui::getInstance().exit();
+        LOG_INFO("User requested exit in the menu");
+        return false;
     }
 
     if (!audio->init()) {
@@ -414,6 +426,19 @@ void EnginePlayer::followCanvasSize() {
     }
 }
 
+bool EnginePlayer::runStartMenu() {
+    Menu& menu = Menu::getInstance();
+    menu.init();
+    menu.open();
+    menu.exit();
+    if (menu.isQuit()) {
+        return false;
+    }
+    // Leaving the menu set the quit flag that ends its loop; the demo has not been asked to quit.
+    input->setUserExit(false);
+    return true;
+}
+
 bool EnginePlayer::exit() {
     delete progressBar;
     progressBar = nullptr;
@@ -442,6 +467,7 @@ bool EnginePlayer::exit() {
     }
     // Last: tracks edited live are saved when the editor is still connected.
     sync->exit();
+    Gui::getInstance().exit();
     resetState();
     return true;
 }

@@ -67,6 +67,8 @@ private:
     void addUniformRows();
     // Back to the state of a player that was just made (the end of exit()).
     void resetState();
+    // Shows the start menu until the viewer leaves it; false when the viewer chose to quit.
+    bool runStartMenu();
     void drawLoadingBar();
     void updateEndTime();
     void updateWindowTitle();

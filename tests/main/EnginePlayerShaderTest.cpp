@@ -22,6 +22,7 @@ TEST(EnginePlayerShaderTest, InitLinksTheDefaultProgramsAndExitReleasesThem) {
     dir.write("data/Demo.js", QUIET_DEMO);
     File::setProjectPath(dir.file("data"));
     Settings::window.fullscreen = false;
+    Settings::showMenu = false;
     Settings::window.width = 160;
     Settings::window.height = 90;
     EnginePlayer& player = EnginePlayer::getInstance();

@@ -34,6 +34,7 @@ protected:
                                   "Demo.prototype.postInit = function() {};\nDemo.prototype.run = function() {};\n");
         File::setProjectPath(dir.file("data"));
         Settings::window.fullscreen = false;
+        Settings::showMenu = false;
         Settings::window.width = width;
         Settings::window.height = height;
         player.getInput()->setUserExit(false);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 
 namespace test {
 
@@ -119,16 +120,40 @@ void LoopbackPeer::echoDatagram(int fd, const std::string& reply) {
     ::sendto(fd, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), fromSize);
 }
 
-int openDescriptorCount() {
-    int count = 0;
+namespace {
+
+// Calls `visit` with each open descriptor of this process.
+template <class Visit>
+void forEachDescriptor(Visit visit) {
     if (DIR* folder = ::opendir("/proc/self/fd")) {
         while (dirent* entry = ::readdir(folder)) {
-            if (entry->d_name[0] != '.') {
-                count++;
+            int fd = std::atoi(entry->d_name);
+            if (entry->d_name[0] != '.' && fd != ::dirfd(folder)) {
+                visit(fd);
             }
         }
         ::closedir(folder);
     }
+}
+
+}  // namespace
+
+int openDescriptorCount() {
+    int count = 0;
+    forEachDescriptor([&count](int) { count++; });
+    return count;
+}
+
+int openClientSockets(uint16_t peerPort) {
+    int count = 0;
+    forEachDescriptor([&count, peerPort](int fd) {
+        sockaddr_in remote {};
+        socklen_t size = sizeof(remote);
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &size) == 0 && remote.sin_family == AF_INET &&
+            ntohs(remote.sin_port) == peerPort) {
+            count++;
+        }
+    });
     return count;
 }
 

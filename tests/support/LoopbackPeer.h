@@ -46,5 +46,7 @@ private:
 
 // Open file descriptors of this process (to see that nothing leaks).
 int openDescriptorCount();
+// Sockets of this process connected to a peer on 127.0.0.1:`peerPort` (the client ends only).
+int openClientSockets(uint16_t peerPort);
 
 }  // namespace test

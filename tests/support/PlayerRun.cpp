@@ -49,6 +49,7 @@ EnginePlayer& PlayerRun::player() const {
 bool PlayerRun::start(unsigned windowWidth, unsigned windowHeight) {
     File::setProjectPath(dir.file("data"));
     Settings::window.fullscreen = false;
+    Settings::showMenu = false;
     Settings::window.width = windowWidth;
     Settings::window.height = windowHeight;
     EnginePlayer& engine = player();

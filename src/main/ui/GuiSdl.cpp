@@ -29,8 +29,7 @@ bool GuiSdl::init() {
         return false;
     }
 
-    const GraphicsSettings& graphics = Settings::demo.graphics;
-    std::vector<DisplayMode> kept;
+    std::vector<DisplayMode> listed;
     int count = SDL_GetNumDisplayModes(0);
     for (int i = 0; i < count; i++) {
         SDL_DisplayMode mode;
@@ -38,25 +37,34 @@ bool GuiSdl::init() {
             LOG_ERROR("SDL_GetDisplayMode failed: %s", SDL_GetError());
             return false;
         }
-        if (mode.w <= 0 || mode.h <= 0) {
-            continue;
+        if (mode.w > 0 && mode.h > 0) {
+            listed.push_back(DisplayMode{static_cast<unsigned>(mode.w), static_cast<unsigned>(mode.h)});
         }
-        auto width = static_cast<unsigned>(mode.w);
-        auto height = static_cast<unsigned>(mode.h);
-        // SDL lists a size once per refresh rate and pixel format.
-        if (!kept.empty() && kept.back().width == width && kept.back().height == height) {
-            continue;
-        }
-        if (static_cast<float>(width) > graphics.canvasWidth && static_cast<float>(height) > graphics.canvasHeight) {
-            LOG_TRACE("Computer has higher resolution than canvas: %dx%d", mode.w, mode.h);
-            continue;
-        }
-        kept.push_back(DisplayMode{width, height});
     }
+    const GraphicsSettings& graphics = Settings::demo.graphics;
+    std::vector<DisplayMode> kept = usableModes(listed, graphics.canvasWidth, graphics.canvasHeight);
     if (!kept.empty()) {
         displayModes = kept;
     }
     return true;
+}
+
+std::vector<DisplayMode> GuiSdl::usableModes(const std::vector<DisplayMode>& listed, float canvasWidth,
+                                             float canvasHeight) {
+    std::vector<DisplayMode> kept;
+    for (const DisplayMode& mode : listed) {
+        // SDL lists a size once per refresh rate and pixel format.
+        if (!kept.empty() && kept.back().width == mode.width && kept.back().height == mode.height) {
+            continue;
+        }
+        if (static_cast<float>(mode.width) > canvasWidth && static_cast<float>(mode.height) > canvasHeight) {
+            LOG_TRACE("Computer has higher resolution than canvas: %dx%d", static_cast<int>(mode.width),
+                      static_cast<int>(mode.height));
+            continue;
+        }
+        kept.push_back(mode);
+    }
+    return kept;
 }
 
 bool GuiSdl::exit() {

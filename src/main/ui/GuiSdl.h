@@ -3,6 +3,8 @@
 
 #include "ui/Gui.h"
 
+#include <vector>
+
 class GuiSdl : public Gui {
 public:
     GuiSdl() = default;
@@ -12,6 +14,11 @@ public:
 
     bool init() override;
     bool exit() override;
+
+    // The modes a menu offers from the display's list (largest first, one entry per refresh rate
+    // and pixel format): each size once, and none larger than the canvas in both directions.
+    static std::vector<DisplayMode> usableModes(const std::vector<DisplayMode>& listed, float canvasWidth,
+                                                float canvasHeight);
 
 private:
     bool initialized = false;

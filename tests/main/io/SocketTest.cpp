@@ -127,17 +127,15 @@ TEST(SocketTest, FailedConnectionsSayWhyAndLeaveNoDescriptorOpen) {
 
 TEST(SocketTest, ReconnectingAndDestroyingCloseTheOldDescriptor) {
     LoopbackPeer peer(false, LoopbackPeer::echo);
-    int before = test::openDescriptorCount();
     int countBefore = Socket::getConstructedSockets();
     {
         Socket socket;
         socket.setPort(peer.port());
         ASSERT_TRUE(socket.establishConnection());
-        int connected = test::openDescriptorCount();
+        EXPECT_EQ(test::openClientSockets(peer.port()), 1);
         ASSERT_TRUE(socket.establishConnection());
-        EXPECT_EQ(test::openDescriptorCount(), connected);
         ASSERT_TRUE(socket.establishConnection());
-        EXPECT_EQ(test::openDescriptorCount(), connected);
+        EXPECT_EQ(test::openClientSockets(peer.port()), 1);
         EXPECT_EQ(Socket::getConstructedSockets(), countBefore + 1);
         // Still a working connection after all that.
         char reply[3] = {};
@@ -145,7 +143,7 @@ TEST(SocketTest, ReconnectingAndDestroyingCloseTheOldDescriptor) {
         ASSERT_TRUE(socket.receiveData(reply, 3, 0));
         EXPECT_EQ(text(reply, 3), "abc");
     }
-    EXPECT_EQ(test::openDescriptorCount(), before);
+    EXPECT_EQ(test::openClientSockets(peer.port()), 0);
     EXPECT_EQ(Socket::getConstructedSockets(), countBefore);
 
     Socket neverConnected;

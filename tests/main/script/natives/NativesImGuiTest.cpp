@@ -197,6 +197,8 @@ protected:
     StartMenuTest() {
         Settings::logger.logLevel = 2;
         Input::getInstance().setUserExit(false);
+        // A player started earlier in this process may have left the display's modes.
+        Gui::getInstance().getDisplayModes().clear();
         loadFramework();
     }
     ~StartMenuTest() override {
@@ -272,6 +274,21 @@ TEST_F(StartMenuTest, EnterStartsWithThePreselectedModeAndTheTickedBoxes) {
     EXPECT_TRUE(Settings::window.fullscreen);
     EXPECT_TRUE(Settings::audio.mute);
     EXPECT_EQ(Settings::gui.glslValidatorCommand, "user <file>");
+}
+
+TEST_F(StartMenuTest, TheBoxesAsLeftOverrideTheSettingsFile) {
+    Settings::window.fullscreen = true;
+    Settings::audio.mute = false;
+    Settings::demo.graphics.displayModes = {{1280, 720}};
+    script.engine().synchronizeSettings();
+    Menu::getInstance().setQuit(true);
+    ASSERT_TRUE(script.runs("var chosen = new Menu(); chosen.fullscreen.v = false; chosen.mute.v = true; chosen.start();"));
+    EXPECT_FALSE(Settings::window.fullscreen);
+    EXPECT_TRUE(Settings::audio.mute);
+    EXPECT_EQ(Settings::window.width, 1280u);
+    EXPECT_EQ(Settings::window.height, 720u);
+    EXPECT_FALSE(Menu::getInstance().isQuit());
+    EXPECT_TRUE(Input::getInstance().isUserExit()) << "the menu's loop ends";
 }
 
 TEST_F(StartMenuTest, EscapeLeavesTheMenuQuitting) {

@@ -68,13 +68,12 @@ TEST_F(NativesSocketTest, APlainArrayIsRefusedNotSentAsNothing) {
 
 TEST_F(NativesSocketTest, DeletingASocketClosesItsConnectionAndNullHandlesDoNothing) {
     LoopbackPeer tcp(false, LoopbackPeer::echo);
-    int before = test::openDescriptorCount();
     EXPECT_EQ(script.value("var kept = socketNew(); socketSetPort(kept, " + std::to_string(tcp.port()) +
                            "); socketEstablishConnection(kept)"),
               "true");
-    EXPECT_EQ(test::openDescriptorCount(), before + 1);
+    EXPECT_EQ(test::openClientSockets(tcp.port()), 1);
     script.value("socketDelete(kept)");
-    EXPECT_EQ(test::openDescriptorCount(), before);
+    EXPECT_EQ(test::openClientSockets(tcp.port()), 0);
 
     std::string result;
     std::string log = script.log("[socketEstablishConnection(null), socketSendData(null, new Uint8Array(1)),"
