@@ -25,6 +25,7 @@
 // scripts, and the natives reach what the player owns. These are the player's only ties up.
 #include "script/Script.h"
 #include "script/ScriptEngine.h"
+#include "base/SaturatingCast.h"
 #include "base/SystemTime.h"
 #include "base/TimeFormatter.h"
 #include "ui/Gui.h"
@@ -32,6 +33,7 @@
 #include "ui/Menu.h"
 #include "ui/Window.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -157,8 +159,8 @@ void EnginePlayer::forceReload() {
 }
 
 void EnginePlayer::updateEndTime() {
-    double length = Settings::demo.length > 0.0 ? Settings::demo.length : 0.0;
-    endTime = titleTimeFormat.format(Date(static_cast<uint64_t>(length * 1000.0)));
+    double length = Settings::demo.length > 0.0 ? std::min(Settings::demo.length, Timer::MAX_SECONDS) : 0.0;
+    endTime = titleTimeFormat.format(Date(saturatingCast<uint64_t>(length * 1000.0)));
 }
 
 bool EnginePlayer::init() {

@@ -9,6 +9,7 @@
 #include "io/FileContents.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -64,6 +65,33 @@ void readTextureEnum(const nlohmann::json& object, const char* key, const char* 
 std::string dump(const nlohmann::json& json) {
     // nlohmann's default object type keeps members in ascending key order.
     return json.dump(4) + "\n";
+}
+
+// What a save writes: the current settings laid over the file as it stands, so keys this
+// version does not know (a newer version's, a note the user added) survive the save. Members
+// named in `replacedWhole` are taken as they are now, not merged into the stored ones.
+std::string mergedWithStoredFile(const std::string& path, const std::string& current,
+                                 std::initializer_list<const char*> replacedWhole) {
+    nlohmann::json now = parseJsonDocument(current);
+    nlohmann::json merged;
+    std::string text;
+    if (readWholeFile(path, text)) {
+        try {
+            merged = parseJsonDocument(text);
+        } catch (const std::exception&) {
+            merged = nullptr;
+        }
+    }
+    if (!merged.is_object()) {
+        return dump(now);
+    }
+    merged.merge_patch(now);
+    for (const char* key : replacedWhole) {
+        if (now.contains(key)) {
+            merged[key] = now[key];
+        }
+    }
+    return dump(merged);
 }
 
 }  // namespace
@@ -235,6 +263,20 @@ void from_json(const nlohmann::json& json, ModelSettings& settings) {
     settings = s;
 }
 
+namespace {
+
+constexpr unsigned MAX_TEXTURE_UNITS = 32;
+constexpr unsigned MAX_LIGHTS = 32;
+
+void keepAtMost(const char* key, unsigned& value, unsigned most, unsigned fallback) {
+    if (value > most) {
+        LOG_WARNING("Ignoring %s %u: it can be at most %u; keeping %u", key, value, most, fallback);
+        value = fallback;
+    }
+}
+
+}  // namespace
+
 void to_json(nlohmann::json& json, const GraphicsSettings& s) {
     json = nlohmann::json{{"shaderProgramDefault", s.shaderProgramDefault},
                           {"shaderProgramDefaultShadow", s.shaderProgramDefaultShadow},
@@ -276,6 +318,9 @@ void from_json(const nlohmann::json& json, GraphicsSettings& settings) {
     readJsonField(json, "canvasWidth", s.canvasWidth);
     readJsonField(json, "maxTextureUnits", s.maxTextureUnits);
     readJsonField(json, "maxActiveLightCount", s.maxActiveLightCount);
+    // Both are walked unit by unit at start-up and per draw: a huge count would stall the player.
+    keepAtMost("maxTextureUnits", s.maxTextureUnits, MAX_TEXTURE_UNITS, GraphicsSettings().maxTextureUnits);
+    keepAtMost("maxActiveLightCount", s.maxActiveLightCount, MAX_LIGHTS, GraphicsSettings().maxActiveLightCount);
     // The canvas size gives the ratio unless the document states a usable one itself.
     s.calculateAspectRatio();
     auto aspectRatio = json.find("aspectRatio");
@@ -344,13 +389,18 @@ bool Settings::loadSettings(std::string path) {
         path = settingsFile;
     }
     std::string content;
-    if (!readWholeFile(path, content)) {
-        LOG_TRACE("Settings file not found: '%s'", path.c_str());
+    std::string reason;
+    if (!readWholeFile(path, content, reason)) {
+        if (reason.empty()) {
+            LOG_TRACE("Settings file not found: '%s'", path.c_str());
+        } else {
+            LOG_ERROR("Could not read settings file '%s': %s", path.c_str(), reason.c_str());
+        }
         return false;
     }
     LOG_INFO("Loading settings. file:'%s'", path.c_str());
     try {
-        applySettingsDocument(nlohmann::json::parse(content));
+        applySettingsDocument(parseJsonDocument(content));
     } catch (const std::exception& e) {
         LOG_ERROR("Could not parse json! file:'%s', message:'%s'", path.c_str(), e.what());
         return false;
@@ -362,7 +412,7 @@ bool Settings::loadSettings(std::string path) {
 bool Settings::loadSettingsFromString(std::string json) {
     LOG_DEBUG("Loading settings from string.");
     try {
-        applySettingsDocument(nlohmann::json::parse(json));
+        applySettingsDocument(parseJsonDocument(json));
     } catch (const std::exception& e) {
         LOG_ERROR("Could not parse json! data:'%s', message:'%s'", json.c_str(), e.what());
         return false;
@@ -383,7 +433,7 @@ bool Settings::saveSettings(std::string path) {
     std::string error;
     std::string content;
     try {
-        content = serialize() + "\n";
+        content = mergedWithStoredFile(path, serialize(), {}) + "\n";
     } catch (const std::exception& e) {
         LOG_ERROR("Could not parse json! file:'%s', message:'%s'", path.c_str(), e.what());
         return false;
@@ -413,7 +463,7 @@ namespace {
 bool applyDemoDocument(const std::string& text, std::string& error) {
     DemoSettings loaded;
     try {
-        loaded = nlohmann::json::parse(text).get<DemoSettings>();
+        loaded = parseJsonDocument(text).get<DemoSettings>();
     } catch (const std::exception& e) {
         error = e.what();
         return false;
@@ -435,8 +485,13 @@ void DemoSettings::setLoadListener(LoadListener listener) {
 bool DemoSettings::loadDemoSettings(std::string path) {
     std::string resolved = File(path).getFilePath();
     std::string content;
-    if (!readWholeFile(resolved, content)) {
-        LOG_TRACE("Settings file not found: '%s'", resolved.c_str());
+    std::string reason;
+    if (!readWholeFile(resolved, content, reason)) {
+        if (reason.empty()) {
+            LOG_TRACE("Settings file not found: '%s'", resolved.c_str());
+        } else {
+            LOG_ERROR("Could not read settings file '%s': %s", resolved.c_str(), reason.c_str());
+        }
         return false;
     }
     LOG_DEBUG("Loading demo settings. file:'%s'", resolved.c_str());
@@ -470,7 +525,7 @@ bool DemoSettings::saveDemoSettings(std::string path) {
     LOG_INFO("Saving settings. file:'%s'", path.c_str());
     std::string content;
     try {
-        content = serialize() + "\n";
+        content = mergedWithStoredFile(path, serialize(), {"custom"}) + "\n";
     } catch (const std::exception& e) {
         LOG_ERROR("Could not parse json! file:'%s', message:'%s'", path.c_str(), e.what());
         return false;

@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 namespace {
 
 class SettingsTest : public ::testing::Test {
@@ -107,7 +109,9 @@ TEST_F(SettingsTest, BrokenSettingsAreRejectedWithAMessage) {
     };
     for (Case c : {Case{"{ not json", "syntax"}, Case{R"({"window": {"width": "wide"}})", "type"},
                    Case{R"({"window": {"width": -5}})", "negative unsigned"}, Case{R"({"gui": {"gnuRocketPort": 70000}})", "port range"},
-                   Case{R"({"gui": 5})", "section not an object"}, Case{"[1, 2]", "document not an object"}}) {
+                   Case{R"({"gui": 5})", "section not an object"}, Case{"[1, 2]", "document not an object"},
+                   Case{R"({"logger": {"duplicateLogGracePeriod": 18446744073709551616.0}})", "2^64 rounds to no uint64"},
+                   Case{R"({"logger": {"logLevel": 2147483648}})", "int range"}}) {
         Settings::resetToDefaults();
         testing::internal::CaptureStdout();
         EXPECT_FALSE(Settings::loadSettingsFromString(c.json)) << c.why;
@@ -115,6 +119,62 @@ TEST_F(SettingsTest, BrokenSettingsAreRejectedWithAMessage) {
         EXPECT_NE(output.find("Could not parse json! data:"), std::string::npos) << c.why;
         EXPECT_EQ(Settings::window.width, 1920u) << c.why;
     }
+}
+
+TEST_F(SettingsTest, DocumentsNestedTooDeepAreRefusedBeforeTheyAreBuilt) {
+    std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    std::string justDeepEnough = std::string(62, '[') + std::string(62, ']');
+    std::string output = test::captureOutput([&]() {
+        EXPECT_FALSE(Settings::loadSettingsFromString(R"({"gui": )" + deep + "}"));
+        EXPECT_FALSE(DemoSettings::loadDemoSettingsFromString(R"({"custom": {"a": )" + deep + "}}"));
+    });
+    EXPECT_NE(output.find("nested deeper than 64 levels"), std::string::npos) << output.substr(0, 2000);
+    EXPECT_TRUE(DemoSettings::loadDemoSettingsFromString(R"({"custom": )" + justDeepEnough + "}"));
+    EXPECT_TRUE(Settings::demo.custom.is_array());
+}
+
+TEST_F(SettingsTest, CountsWalkedUnitByUnitAreHeldToASaneMaximum) {
+    std::string output = test::captureOutput([]() {
+        EXPECT_TRUE(DemoSettings::loadDemoSettingsFromString(
+            R"({"graphics": {"maxTextureUnits": 4294967295, "maxActiveLightCount": 100000}})"));
+    });
+    EXPECT_EQ(Settings::demo.graphics.maxTextureUnits, 4u);
+    EXPECT_EQ(Settings::demo.graphics.maxActiveLightCount, 4u);
+    EXPECT_NE(output.find("Ignoring maxTextureUnits 4294967295: it can be at most 32; keeping 4"), std::string::npos) << output;
+    EXPECT_NE(output.find("Ignoring maxActiveLightCount 100000"), std::string::npos) << output;
+    EXPECT_TRUE(DemoSettings::loadDemoSettingsFromString(R"({"graphics": {"maxTextureUnits": 16}})"));
+    EXPECT_EQ(Settings::demo.graphics.maxTextureUnits, 16u);
+}
+
+TEST_F(SettingsTest, SavesKeepUnknownKeysTheLinkTheModeAndReadOnlyFiles) {
+    std::string target = dir.write("real-settings.json", R"({"future": {"x": 1}, "gui": {"newKey": "kept", "tool": false}})");
+    ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    std::string link = dir.file("settings.json");
+    std::filesystem::create_symlink(target, link);
+    Settings::gui.tool = true;
+    ASSERT_TRUE(Settings::saveSettings(link));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    nlohmann::json saved = nlohmann::json::parse(test::readFile(target));
+    EXPECT_EQ(saved["future"]["x"], 1);
+    EXPECT_EQ(saved["gui"]["newKey"], "kept");
+    EXPECT_EQ(saved["gui"]["tool"], true);
+    struct stat status {};
+    ASSERT_EQ(stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+
+    // The demo's file: unknown keys stay, "custom" is the script's as it is now.
+    std::string demo = dir.write("script.json", R"({"editorNote": "keep", "custom": {"old": 1}})");
+    Settings::demo.custom = {{"new", 2}};
+    ASSERT_TRUE(DemoSettings::saveDemoSettings(demo));
+    nlohmann::json savedDemo = nlohmann::json::parse(test::readFile(demo));
+    EXPECT_EQ(savedDemo["editorNote"], "keep");
+    EXPECT_EQ(savedDemo["custom"], (nlohmann::json{{"new", 2}}));
+
+    std::string readOnly = dir.write("locked.json", "{}");
+    ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+    std::string output = test::captureOutput([&]() { EXPECT_FALSE(Settings::saveSettings(readOnly)); });
+    EXPECT_NE(output.find("is read-only"), std::string::npos) << output;
+    EXPECT_EQ(test::readFile(readOnly), "{}");
 }
 
 TEST_F(SettingsTest, AFailingSectionKeepsTheSectionsAppliedBeforeIt) {

@@ -24,6 +24,9 @@ constexpr int READ_SIZE = 4096;
 // compresses better); it grows while decoding up to the length the header gives.
 constexpr int64_t INITIAL_EXPANSION = 32;
 constexpr int64_t MIN_INITIAL_CAPACITY = 1 << 20;
+// The sample rates a song may have.
+constexpr long MIN_SAMPLE_RATE = 1000;
+constexpr long MAX_SAMPLE_RATE = 384000;
 
 const char* openErrorText(int code) {
     switch (code) {
@@ -195,6 +198,13 @@ bool AudioFileOgg::decodeMemory(const unsigned char* bytes, size_t size) {
     }
     if (info->channels <= 0 || info->rate <= 0) {
         LOG_ERROR("Invalid ogg vorbis format, channels:%d, rate:%ld. file:'%s'", info->channels, info->rate, path);
+        return false;
+    }
+    // Outside this range a header is broken or hostile: 1 Hz would make a short file a song of
+    // days, and rates past what an int holds would overflow the audio device's settings.
+    if (info->rate < MIN_SAMPLE_RATE || info->rate > MAX_SAMPLE_RATE) {
+        LOG_ERROR("Ogg vorbis sample rate %ld Hz is outside %ld..%ld Hz. file:'%s'", info->rate, MIN_SAMPLE_RATE,
+                  MAX_SAMPLE_RATE, path);
         return false;
     }
     const int streamChannels = info->channels;

@@ -5,10 +5,26 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+
+// Deeper documents are refused while they are parsed: settings nest a few levels, and a
+// document nested many thousands deep would exhaust the stack when it is copied or freed.
+constexpr int MAX_JSON_DEPTH = 64;
+
+// Parses a document, throwing (with a reason) on a syntax error or nesting past MAX_JSON_DEPTH.
+inline nlohmann::json parseJsonDocument(const std::string& text) {
+    nlohmann::json::parser_callback_t limitDepth = [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+        if (depth > MAX_JSON_DEPTH) {
+            throw std::invalid_argument("the document is nested deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels");
+        }
+        return true;
+    };
+    return nlohmann::json::parse(text, limitDepth);
+}
 
 template <typename T>
 void readJsonField(const nlohmann::json& object, const char* key, T& field) {
@@ -21,8 +37,10 @@ void readJsonField(const nlohmann::json& object, const char* key, T& field) {
             throw std::invalid_argument(std::string("'") + key + "' must be a number");
         }
         double value = member->get<double>();
-        if (value < static_cast<double>(std::numeric_limits<T>::lowest()) ||
-            value > static_cast<double>(std::numeric_limits<T>::max())) {
+        // The type's maximum rounds up to 2^digits as a double, so the top of the range is
+        // compared with that power of two, which no value of T reaches.
+        const double above = std::ldexp(1.0, std::numeric_limits<T>::digits);
+        if (!(value >= static_cast<double>(std::numeric_limits<T>::lowest()) && value < above)) {
             throw std::out_of_range(std::string("'") + key + "' is out of range");
         }
         field = member->is_number_float() ? static_cast<T>(value) : member->get<T>();

@@ -20,6 +20,8 @@ namespace {
 // allocated.
 constexpr uint64_t MAX_EXPANSION = 1032;
 constexpr uint64_t HEADER_ALLOWANCE = 4096;
+// The largest picture decoded: 256 MB of RGBA.
+constexpr uint64_t MAX_PIXELS = uint64_t{8192} * 8192;
 
 struct DecodedImage {
     unsigned char* pixels = nullptr;
@@ -54,6 +56,12 @@ bool decode(const unsigned char* bytes, uint64_t length, DecodedImage& image) {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
     if (maxTextureSize > 0 && (width > maxTextureSize || height > maxTextureSize)) {
         image.error = "larger than the maximum texture size " + std::to_string(maxTextureSize);
+        return false;
+    }
+    // A small file can declare a picture of gigabytes; decoding it would take the memory first.
+    if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > MAX_PIXELS) {
+        image.error = "declared size " + std::to_string(width) + "x" + std::to_string(height) + " is above " +
+                      std::to_string(MAX_PIXELS) + " pixels (8192 x 8192)";
         return false;
     }
     // The least raw data any picture of this size needs: one bit per pixel plus a filter byte per row.
@@ -131,6 +139,12 @@ bool ImageStb::load() {
     bool hadTexture = texture != nullptr;
     if (!hadTexture) {
         texture = Texture::newInstance();
+    }
+    if (texture != nullptr) {
+        // The decoded buffer is 8-bit RGBA whatever the texture defaults say; another layout
+        // would make OpenGL read past its end.
+        texture->setDataType(TextureDataType::UNSIGNED_BYTE);
+        texture->setFormat(TextureFormat::RGBA);
     }
     bool created = texture != nullptr && texture->create(decoded.width, decoded.height, decoded.pixels);
     stbi_image_free(decoded.pixels);

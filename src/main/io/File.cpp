@@ -3,6 +3,7 @@
 #include "Logger.h"
 #include "Settings.h"
 #include "io/EmbeddedResourceManager.h"
+#include "io/FileContents.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -241,24 +242,24 @@ bool File::loadRaw() {
         return true;
     }
 
-    FILE* stream = fopen(filePath.c_str(), "rb");
-    struct stat status {};
-    if (stream != nullptr && (fstat(fileno(stream), &status) != 0 || S_ISDIR(status.st_mode))) {
-        fclose(stream);
-        stream = nullptr;
-    }
+    // The size of the file actually opened, so a rename-over between the checks cannot
+    // make the buffer and the bytes read disagree.
+    uint64_t size = 0;
+    std::string reason;
+    int descriptor = openRegularFile(filePath, size, reason);
+    FILE* stream = descriptor >= 0 ? fdopen(descriptor, "rb") : nullptr;
     if (stream == nullptr) {
-        if (!exists()) {
+        if (descriptor >= 0) {
+            close(descriptor);
+        }
+        if (descriptor < 0 && reason.empty()) {
             LOG_WARNING("File '%s' does not exist.", filePath.c_str());
         } else {
-            LOG_ERROR("Could not open file '%s' for reading.", filePath.c_str());
+            LOG_ERROR("Could not open file '%s' for reading. (%s)", filePath.c_str(),
+                      reason.empty() ? "the stream could not be made" : reason.c_str());
         }
         return false;
     }
-
-    // The size of the file actually opened, so a rename-over between the checks cannot
-    // make the buffer and the bytes read disagree.
-    uint64_t size = static_cast<uint64_t>(status.st_size);
     noteLength(size);
     if (size == 0) {
         LOG_WARNING("Can't read '%s' to data. File is empty.", filePath.c_str());

@@ -3,10 +3,24 @@
 // settings, the image writer and anything else that stores a document: a write goes through
 // a temporary file and a rename, so a crash or a full disk never leaves a truncated file.
 
+#include <cstdint>
 #include <string>
 
-// The whole file as bytes; false when it cannot be opened.
+// The largest file read: far above any demo's asset, and a file that claims more (or a device
+// that never ends) must not take the machine's memory.
+constexpr uint64_t MAX_READ_BYTES = uint64_t{256} << 20;
+
+// Opens a regular file for reading without ever blocking: a FIFO, a device or a folder is
+// refused, not waited on, and so is a file above MAX_READ_BYTES. Returns the descriptor and
+// the file's size, or -1 with a reason (an empty reason: the file does not exist).
+int openRegularFile(const std::string& path, uint64_t& size, std::string& error);
+
+// The whole file as bytes; false when it cannot be read (see openRegularFile).
 bool readWholeFile(const std::string& path, std::string& content);
-// Writes text to a file through a temporary file beside it and a rename. Returns false with a
-// reason when the file cannot be written; the old file is then untouched.
+// The same, saying why: `error` stays empty when the file does not exist.
+bool readWholeFile(const std::string& path, std::string& content, std::string& error);
+// Writes text to a file through a temporary file beside it and a rename. A symbolic link is
+// written through to its target; an existing file keeps its mode and owner, and a read-only
+// one is refused. Returns false with a reason when the file cannot be written; the old file
+// is then untouched.
 bool writeFileAtomically(const std::string& path, const std::string& content, std::string& error);

@@ -4,6 +4,7 @@
 
 #include "Logger.h"
 #include "Settings.h"
+#include "base/JsonFields.h"
 #include "io/FileContents.h"
 #include "script/NativeFamilies.h"
 #include "script/NativeHelpers.h"
@@ -63,7 +64,11 @@ void keepUsersProtectedValues(nlohmann::json& document, const std::string& path)
     nlohmann::json stored;
     std::string text;
     if (readWholeFile(path, text)) {
-        stored = nlohmann::json::parse(text, nullptr, false);
+        try {
+            stored = parseJsonDocument(text);
+        } catch (const std::exception&) {
+            stored = nlohmann::json();
+        }
     }
     const nlohmann::json* storedGui = nullptr;
     if (stored.is_object() && stored.contains("gui") && stored["gui"].is_object()) {

@@ -2,6 +2,8 @@
 
 #include "base/SystemTime.h"
 
+#include <algorithm>
+
 Fps::Fps() : Fps(SystemTime::getTimeInMillis) {}
 
 Fps::Fps(Clock clock_) : clock(std::move(clock_)) {
@@ -42,5 +44,7 @@ double Fps::getTargetFpsSleepInMillis() const {
     if (!(targetFps > 0.0)) {
         return 0.0;
     }
-    return 1000.0 / targetFps;
+    // The loop handles input between sleeps: a target of a few frames a second (or 1e-9) must
+    // not leave the player deaf for seconds.
+    return std::min(1000.0 / targetFps, MAX_SLEEP_MILLIS);
 }

@@ -16,7 +16,10 @@ public:
     double getFps() const { return fps; }
     void setTargetFps(double targetFps);
     double getTargetFps() const { return targetFps; }
-    // 1000 / targetFps; 0 for a target of 0 or less, which means "do not pace".
+    // The longest pacing sleep: below 4 frames a second the loop still turns 4 times a second.
+    static constexpr double MAX_SLEEP_MILLIS = 250.0;
+    // 1000 / targetFps, at most MAX_SLEEP_MILLIS; 0 for a target of 0 or less, which means
+    // "do not pace".
     double getTargetFpsSleepInMillis() const;
     uint64_t getTotalFrameCount() const { return totalFrameCount; }
     // Seconds between the last two drawn frames (Shadertoy's iTimeDelta); until two frames

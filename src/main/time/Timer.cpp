@@ -3,7 +3,10 @@
 #include "Logger.h"
 #include "Settings.h"
 #include "time/MusicClock.h"
+#include "base/SaturatingCast.h"
 #include "base/SystemTime.h"
+
+#include <algorithm>
 
 Timer::Timer() : Timer(SystemTime::getTimeInMillis) {}
 
@@ -14,7 +17,7 @@ void Timer::update() {
     // Without an attached audio object there is no audio position: fall back to the wall clock.
     if (Settings::audio.timeSource && audio != nullptr) {
         double seconds = audio->getTimeInSeconds();
-        time.setTime(seconds > 0.0 ? static_cast<uint64_t>(1000.0 * seconds) : 0);
+        time.setTime(seconds > 0.0 ? saturatingCast<uint64_t>(1000.0 * seconds) : 0);
         return;
     }
     int64_t value = static_cast<int64_t>(now) + offset - static_cast<int64_t>(startTime.getTime());
@@ -55,10 +58,11 @@ void Timer::pause(bool pause) {
 }
 
 void Timer::setTimeInSeconds(double seconds) {
-    if (seconds < 0.0) {
+    if (!(seconds >= 0.0)) {
         start();
         return;
     }
+    seconds = std::min(seconds, MAX_SECONDS);
     if (audio != nullptr) {
         audio->setPosition(seconds);
     }

@@ -13,6 +13,9 @@ class MusicClock;
 class Timer {
 public:
     using Clock = std::function<uint64_t()>;
+    // The latest demo time a timer can be moved to (about 31 years): later positions are taken
+    // as this one, so no setting or script can push the clock past what its integers hold.
+    static constexpr double MAX_SECONDS = 1e9;
 
     Timer();
     explicit Timer(Clock clock);
@@ -21,6 +24,7 @@ public:
     void pause(bool pause);
     bool isPause() const { return paused; }
     void update();
+    // A negative (or not-a-number) time starts the clock from 0.
     void setTimeInSeconds(double seconds);
     void synchronizeToAudio(MusicClock* audio);
     MusicClock* getAudio() const { return audio; }

@@ -127,6 +127,21 @@ TEST_F(ImageStbTest, BuiltInWhiteImageLoadsAtDebugLevel) {
     EXPECT_EQ(pixels.back(), (Rgba{255, 255, 255, 255}));
 }
 
+TEST_F(ImageStbTest, TextureDefaultsNeverMakeTheUploadReadPastTheDecodedPixels) {
+    // Float components or another layout would make OpenGL read more than the 8-bit RGBA buffer.
+    Settings::demo.graphics.defaultTextureDataType = TextureDataType::FLOAT;
+    Settings::demo.graphics.defaultTextureFormat = TextureFormat::RGB;
+    project.write("data/solid.png", test::makeSolidPng(64, 32, 10, 20, 30, 40));
+    bool loaded = false;
+    std::string log;
+    auto image = load("solid.png", loaded, log);
+    ASSERT_TRUE(loaded) << log;
+    std::vector<Rgba> pixels = texturePixels(image->getTexture());
+    ASSERT_EQ(pixels.size(), 64u * 32u);
+    EXPECT_EQ(pixels.front(), (Rgba{10, 20, 30, 40}));
+    EXPECT_EQ(pixels.back(), (Rgba{10, 20, 30, 40}));
+}
+
 TEST_F(ImageStbTest, BrokenFilesAreReportedFailuresAndNeverCrash) {
     std::string good = test::makeSolidPng(8, 8, 10, 20, 30);
     struct Case {
@@ -140,6 +155,7 @@ TEST_F(ImageStbTest, BrokenFilesAreReportedFailuresAndNeverCrash) {
         {"signature.png", good.substr(0, 8), "Could not decode image. file:'data/signature.png', reason:"},
         {"huge.png", test::makePngWithHugeHeader(16000, 16000), "Could not decode image. file:'data/huge.png', reason:"},
         {"tooLarge.png", test::makePngWithHugeHeader(100000, 4), "larger than the maximum texture size"},
+        {"gigabytes.png", test::makePngWithHugeHeader(16384, 16384), "declared size 16384x16384 is above 67108864 pixels"},
     };
     // Cut anywhere before the end marker (a file missing only that still holds every pixel).
     const size_t endChunk = 12;

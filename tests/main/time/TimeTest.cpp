@@ -1,10 +1,13 @@
 #include "Settings.h"
 #include "support/TestSupport.h"
 #include "time/Fps.h"
+#include "base/SaturatingCast.h"
 #include "base/TimeFormatter.h"
 #include "time/Timer.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include <cstdlib>
 #include <ctime>
@@ -129,6 +132,36 @@ TEST(FpsTest, ReportsTheTargetUntilASecondHasPassedThenTheMeasuredRate) {
     EXPECT_EQ(fps.getTotalFrameCount(), 25u);
 }
 
+TEST_F(TimerTest, PositionsPastTheClocksRangeAreHeldAtItsEnd) {
+    timer.start();
+    const struct {
+        double seconds;
+        uint64_t milliseconds;
+    } cases[] = {
+        {12.5, 12'500},
+        {1e20, static_cast<uint64_t>(Timer::MAX_SECONDS * 1000.0)},
+        {std::numeric_limits<double>::infinity(), static_cast<uint64_t>(Timer::MAX_SECONDS * 1000.0)},
+        {3.4e38, static_cast<uint64_t>(Timer::MAX_SECONDS * 1000.0)},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+        {-1e20, 0},
+    };
+    for (const auto& c : cases) {
+        timer.setTimeInSeconds(c.seconds);
+        EXPECT_EQ(timer.getTimeInMilliseconds(), c.milliseconds) << c.seconds;
+    }
+}
+
+TEST(SaturatingCastTest, ValuesPastTheRangeGiveItsEnds) {
+    EXPECT_EQ(saturatingCast<uint64_t>(18446744073709551616.0), std::numeric_limits<uint64_t>::max());
+    EXPECT_EQ(saturatingCast<uint64_t>(1e308), std::numeric_limits<uint64_t>::max());
+    EXPECT_EQ(saturatingCast<uint64_t>(-1.0), 0u);
+    EXPECT_EQ(saturatingCast<int32_t>(2147483648.0), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(saturatingCast<int32_t>(-1e10), std::numeric_limits<int32_t>::lowest());
+    EXPECT_EQ(saturatingCast<int32_t>(std::numeric_limits<double>::quiet_NaN()), 0);
+    EXPECT_EQ(saturatingCast<int32_t>(-7.9), -7);
+    EXPECT_EQ(saturatingCast<uint64_t>(9007199254740992.0), uint64_t{9007199254740992});
+}
+
 TEST(FpsTest, SleepFollowsTheTargetAndNeverBecomesEndless) {
     test::SettingsGuard settings;
     Fps fps([]() { return uint64_t{0}; });
@@ -136,7 +169,9 @@ TEST(FpsTest, SleepFollowsTheTargetAndNeverBecomesEndless) {
         double target;
         double sleep;
     };
-    for (Case c : {Case{500.0, 2.0}, Case{60.0, 1000.0 / 60.0}, Case{0.0, 0.0}, Case{-5.0, 0.0}}) {
+    // Below 4 frames a second the sleep stays at a quarter second, so input is still handled.
+    for (Case c : {Case{500.0, 2.0}, Case{60.0, 1000.0 / 60.0}, Case{0.0, 0.0}, Case{-5.0, 0.0}, Case{4.0, 250.0},
+                   Case{0.05, 250.0}, Case{1e-9, 250.0}, Case{4.9e-324, 250.0}}) {
         fps.setTargetFps(c.target);
         EXPECT_DOUBLE_EQ(fps.getTargetFpsSleepInMillis(), c.sleep) << "target " << c.target;
     }

@@ -1,0 +1,51 @@
+#include "io/File.h"
+#include "io/FileContents.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+// Each of these would block for ever or take the machine's memory if it were simply read.
+TEST(FileContentsTest, OnlyRegularFilesOfBoundedSizeAreRead) {
+    test::TempDir dir;
+    std::string fifo = dir.file("fifo.json");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string sparse = dir.file("huge.json");
+    ASSERT_EQ(truncate(dir.write("huge.json", "").c_str(), static_cast<off_t>(MAX_READ_BYTES + 1)), 0);
+    std::string folder = dir.file("folder");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {fifo, "it is not a regular file"},
+        {"/dev/zero", "it is not a regular file"},
+        {sparse, "it is larger than 256 MB"},
+        {folder, "it is a folder"},
+        {dir.file("missing.json"), ""},
+    };
+    for (const auto& c : cases) {
+        std::string content = "untouched";
+        std::string error;
+        EXPECT_FALSE(readWholeFile(c.path, content, error)) << c.path;
+        EXPECT_EQ(error, c.reason) << c.path;
+        EXPECT_EQ(content, "untouched") << c.path;
+    }
+    std::string content;
+    std::string error;
+    ASSERT_TRUE(readWholeFile(dir.write("small.json", "{}"), content, error)) << error;
+    EXPECT_EQ(content, "{}");
+
+    // Resources go the same way: a FIFO in place of a shader is an error, not a hang.
+    File resource(fifo);
+    std::string log = test::captureOutput([&]() { EXPECT_FALSE(resource.loadRaw()); });
+    EXPECT_NE(log.find("Could not open file '" + fifo + "' for reading. (it is not a regular file)"), std::string::npos) << log;
+}
+
+}  // namespace
