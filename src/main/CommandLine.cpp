@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <iostream>
 #include <fcntl.h>
+#include <cstring>
+#include <cerrno>
 #include <unistd.h>
 
 namespace {
@@ -235,10 +237,12 @@ void CommandLine::redirectStandardOutput() {
     if (logFile.empty()) {
         return;
     }
-    // Opened separately first, so a failure leaves the original standard output usable.
-    int descriptor = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Opened separately first, so a failure leaves the original standard output usable. Never
+    // through a symbolic link: a downloaded demo folder could carry a "stdout.log" that points
+    // at one of the user's files, which opening would truncate.
+    int descriptor = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (descriptor < 0) {
-        fprintf(stderr, "Could not open log file for writing: %s\n", logFile.c_str());
+        fprintf(stderr, "Could not open log file for writing: %s (%s)\n", logFile.c_str(), strerror(errno));
         return;
     }
     fflush(stdout);

@@ -384,7 +384,58 @@ void applySettingsDocument(const nlohmann::json& document) {
 
 }  // namespace
 
-bool Settings::loadSettings(std::string path) {
+namespace {
+
+// A relative path that stays below the folder it is relative to.
+bool staysInside(const std::string& path) {
+    if (path.empty() || path[0] == '/') {
+        return false;
+    }
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        if (path.compare(start, end - start, "..") == 0) {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+// Puts back what a demo's own settings file may not change, with a WARNING for each.
+void refuseFromDemo(const GuiSettings& before, const std::string& path) {
+    struct Command {
+        const char* key;
+        std::string GuiSettings::*field;
+    };
+    const Command commands[] = {
+        {"glslValidatorCommand", &GuiSettings::glslValidatorCommand},
+        {"glslValidatorHealthCommand", &GuiSettings::glslValidatorHealthCommand},
+    };
+    for (const Command& command : commands) {
+        std::string& value = Settings::gui.*command.field;
+        if (value != before.*command.field) {
+            LOG_WARNING("Ignoring gui.%s '%s' from the demo's settings file '%s': programs to run are taken only from "
+                        "your own settings (--settings-file) or the command line",
+                        command.key, value.c_str(), path.c_str());
+            value = before.*command.field;
+        }
+    }
+    std::string& logFile = Settings::gui.logFile;
+    if (logFile != before.logFile && !staysInside(logFile)) {
+        LOG_WARNING("Ignoring gui.logFile '%s' from the demo's settings file '%s': a demo's log stays in the working "
+                    "folder (use a relative name without '..', or --log-file)",
+                    logFile.c_str(), path.c_str());
+        logFile = before.logFile;
+    }
+}
+
+}  // namespace
+
+bool Settings::loadSettings(std::string path, Source source) {
     if (path.empty()) {
         path = settingsFile;
     }
@@ -399,10 +450,19 @@ bool Settings::loadSettings(std::string path) {
         return false;
     }
     LOG_INFO("Loading settings. file:'%s'", path.c_str());
+    GuiSettings before = gui;
+    bool applied = true;
     try {
         applySettingsDocument(parseJsonDocument(content));
     } catch (const std::exception& e) {
         LOG_ERROR("Could not parse json! file:'%s', message:'%s'", path.c_str(), e.what());
+        applied = false;
+    }
+    // Also after a failure: the sections read before it stay applied.
+    if (source == Source::DEMO) {
+        refuseFromDemo(before, path);
+    }
+    if (!applied) {
         return false;
     }
     settingsFile = path;

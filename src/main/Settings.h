@@ -142,7 +142,11 @@ public:
     static bool showMenu;
     static std::string settingsFile;
 
-    static bool loadSettings(std::string path);
+    // Who wrote a settings file. A demo folder is downloaded, untrusted input: its own
+    // settings.json may not name programs to run or a log file outside the working folder.
+    enum class Source { USER, DEMO };
+
+    static bool loadSettings(std::string path, Source source = Source::USER);
     static bool loadSettingsFromString(std::string json);
     static bool saveSettings(std::string path);
     static std::string serialize();

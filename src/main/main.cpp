@@ -28,8 +28,12 @@ int runEngine(int argc, char** argv) {
         return 1;
     }
 
+    // A settings file in the demo's data folder is the demo's; one in the working folder (or
+    // given with --settings-file) is the user's.
     File settingsFile("settings.json");
-    if (settingsFile.isFile() && !Settings::loadSettings(settingsFile.getFilePath())) {
+    Settings::Source source = settingsFile.getFilePath() == File::getProjectPath() + "settings.json" ? Settings::Source::DEMO
+                                                                                                     : Settings::Source::USER;
+    if (settingsFile.isFile() && !Settings::loadSettings(settingsFile.getFilePath(), source)) {
         printf("Could not load settings %s\n", settingsFile.getFilePath().c_str());
         fflush(stdout);
         return 1;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -187,6 +188,43 @@ TEST(EngineExecutableTest, UnwritableLogFileIsReportedAndTheProgramGoesOn) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_NE(result.output.find("Could not open log file for writing: /nonexistent/dir/log.txt"), std::string::npos);
     EXPECT_NE(result.output.find("0.0.1 ("), std::string::npos);
+}
+
+// A downloaded demo folder carries its own settings.json: it may switch tool mode on, but the
+// programs it names never run and the log it names outside the working folder is not touched.
+TEST(EngineExecutableTest, ADemosOwnSettingsNeitherRunProgramsNorWriteOutside) {
+    test::TempDir dir;
+    std::string marker = dir.file("validator-ran");
+    std::string victim = dir.write("outside/victim.txt", "precious");
+    dir.write("data/settings.json", R"({"gui": {"tool": true,
+        "glslValidatorCommand": "touch )" + marker + R"(",
+        "glslValidatorHealthCommand": "touch )" + marker + R"(",
+        "logFile": ")" + victim + R"("}})");
+    dir.write("data/script.json", R"({"length": 0.2})");
+    // Quits after its first frame, so the run ends whether or not tool mode waits at the end.
+    dir.write("data/Demo.js", "Demo.prototype.init = function() {};\n"
+                              "Demo.prototype.run = function() { inputSetUserExit(true); };\n");
+    test::ProcessResult result =
+        test::runEngine({"--project-path=data", "--show-menu=false", "--fullscreen=false", "--log-level=0"}, dir.path(), {}, 60);
+    std::string log = test::readFile(dir.file("stdout.log"));
+    EXPECT_EQ(result.exitCode, 0) << result.output << log;
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "a command named by the demo ran";
+    EXPECT_EQ(test::readFile(victim), "precious");
+    std::string all = result.output + log;
+    for (const char* key : {"gui.glslValidatorCommand", "gui.glslValidatorHealthCommand", "gui.logFile"}) {
+        EXPECT_NE(all.find(std::string("Ignoring ") + key + " '"), std::string::npos) << key << "\n" << all;
+    }
+    EXPECT_NE(log.find("Loaded script"), std::string::npos) << "the demo still played, tool mode and all";
+}
+
+// A "stdout.log" that is a link to one of the user's files is not followed.
+TEST(EngineExecutableTest, TheLogIsNeverWrittenThroughALink) {
+    test::TempDir dir;
+    std::string target = dir.write("users-file.txt", "precious");
+    std::filesystem::create_symlink(target, dir.file("stdout.log"));
+    test::ProcessResult result = test::runEngine({"--version"}, dir.path());
+    EXPECT_EQ(test::readFile(target), "precious");
+    EXPECT_NE(result.output.find("Could not open log file for writing: stdout.log"), std::string::npos) << result.output;
 }
 
 }  // namespace
