@@ -17,6 +17,7 @@
 #include "graphics/Texture.h"
 #include "graphics/UniformTable.h"
 #include "graphics/model/TexturedQuad.h"
+#include "graphics/video/VideoFile.h"
 #include "io/EmbeddedResourceManager.h"
 #include "io/MemoryManager.h"
 #include "math/TransformationMatrix.h"
@@ -209,6 +210,8 @@ bool EnginePlayer::init() {
 
     // Without a sync directory there are no tracks, which is no reason to stop.
     sync->init(&timer);
+    // Videos pick their pictures by the demo time, and a slow decode holds the demo back.
+    VideoFile::setTimer(&timer);
 
     // Unbinding a texture falls back to plain white, so an unset texture unit draws colour only.
     Image* defaultImage = MemoryManager<Image>::getInstance().getResource("_embedded/defaultWhite.png", true);
@@ -452,6 +455,7 @@ bool EnginePlayer::exit() {
     mainOutputFbo = nullptr;
     MemoryManager<Fbo>::getInstance().clear();
     MemoryManager<Image>::getInstance().clear();
+    MemoryManager<VideoFile>::getInstance().clear();
     MemoryManager<Font>::getInstance().clear();
     // Programs before the shaders they link; every GPU object before the context closes.
     MemoryManager<ShaderProgram>::getInstance().clear();
@@ -479,6 +483,7 @@ void EnginePlayer::resetState() {
     // frame, on a fresh clock and frame count, seen through the default camera (a camera the
     // demo made went away with its scripts), and a quit asked for in this run is forgotten.
     clearLoggerTimer();
+    VideoFile::setTimer(nullptr);
     timer = Timer();
     fps = Fps();
     fps.setTargetFps(Settings::demo.targetFps);

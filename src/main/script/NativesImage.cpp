@@ -1,7 +1,7 @@
 // Images, videos and the textured quads that show them, from scripts. Every load makes a new
 // quad owned by the scripts (released with the script that was loading, or by the engine's
-// garbage collection); the image or frame buffer it shows belongs to its cache. This build has
-// no video decoder yet: video names load nothing and the video calls have no video to act on.
+// garbage collection); the image, video or frame buffer it shows belongs to its cache. The
+// video calls act on the video a quad shows and do nothing for any other quad.
 
 #include "Logger.h"
 #include "Settings.h"
@@ -11,6 +11,7 @@
 #include "graphics/Texture.h"
 #include "graphics/model/Material.h"
 #include "graphics/model/TexturedQuad.h"
+#include "graphics/video/VideoFile.h"
 #include "io/MemoryManager.h"
 #include "script/NativeFamilies.h"
 #include "script/NativeHelpers.h"
@@ -77,6 +78,9 @@ duk_ret_t loadImage(duk_context* ctx, const char* caller) {
     }
     std::string fileName = name;
     Image* image = MemoryManager<Image>::getInstance().getResource(fileName, false);
+    if (image == nullptr) {
+        image = MemoryManager<VideoFile>::getInstance().getResource(fileName, false);
+    }
     if (image != nullptr && (!image->isLoaded() || image->modified())) {
         image->load();
     }
@@ -204,36 +208,63 @@ duk_ret_t duk_drawTexture(duk_context* ctx) {
     return 0;
 }
 
-// The video calls: a quad made by this build never shows a video.
-duk_ret_t videoCall(duk_context* ctx, const char* caller) {
-    if (quadHandle(ctx, 0, caller) != nullptr) {
-        native::reportUnavailable(caller, "video playback is");
+// The video a quad shows; null for a quad over an image, a frame buffer or nothing. The quad
+// keeps its source as an untyped pointer, so it is matched against the cached videos rather
+// than cast.
+VideoFile* quadVideo(duk_context* ctx, const char* caller) {
+    TexturedQuad* quad = quadHandle(ctx, 0, caller);
+    if (quad == nullptr || quad->getParent() == nullptr) {
+        return nullptr;
+    }
+    for (VideoFile* video : MemoryManager<VideoFile>::getInstance().snapshot()) {
+        if (static_cast<void*>(static_cast<Image*>(video)) == quad->getParent()) {
+            return video;
+        }
+    }
+    return nullptr;
+}
+
+duk_ret_t duk_videoSetStartTime(duk_context* ctx) {
+    if (VideoFile* video = quadVideo(ctx, "videoSetStartTime")) {
+        video->setStartTime(static_cast<float>(duk_get_number(ctx, 1)));
     }
     return 0;
 }
 
-duk_ret_t duk_videoSetStartTime(duk_context* ctx) {
-    return videoCall(ctx, "videoSetStartTime");
-}
-
 duk_ret_t duk_videoSetSpeed(duk_context* ctx) {
-    return videoCall(ctx, "videoSetSpeed");
+    if (VideoFile* video = quadVideo(ctx, "videoSetSpeed")) {
+        video->setSpeed(duk_get_number(ctx, 1));
+    }
+    return 0;
 }
 
 duk_ret_t duk_videoSetFps(duk_context* ctx) {
-    return videoCall(ctx, "videoSetFps");
+    if (VideoFile* video = quadVideo(ctx, "videoSetFps")) {
+        video->setFps(duk_get_number(ctx, 1));
+    }
+    return 0;
 }
 
 duk_ret_t duk_videoSetLoop(duk_context* ctx) {
-    return videoCall(ctx, "videoSetLoop");
+    if (VideoFile* video = quadVideo(ctx, "videoSetLoop")) {
+        video->setLoop(duk_get_uint(ctx, 1) == 1);
+    }
+    return 0;
 }
 
 duk_ret_t duk_videoPlay(duk_context* ctx) {
-    return videoCall(ctx, "videoPlay");
+    if (VideoFile* video = quadVideo(ctx, "videoPlay")) {
+        video->play();
+    }
+    return 0;
 }
 
 duk_ret_t duk_videoDraw(duk_context* ctx) {
-    return videoCall(ctx, "videoDraw");
+    VideoFile* video = quadVideo(ctx, "videoDraw");
+    if (video != nullptr && native::hasGraphicsContext("videoDraw")) {
+        video->draw();
+    }
+    return 0;
 }
 
 const NativeFunction IMAGE_FUNCTIONS[] = {
