@@ -314,15 +314,16 @@ void VideoFileTheora::draw() {
     if (!playable || codec == nullptr) {
         return;
     }
-    float t = static_cast<float>(demoTime()) - startTime;
-    if (t < 0.0f) {
+    // In double precision: a float holds demo times past a few hours only to the millisecond.
+    double t = demoTime() - static_cast<double>(startTime);
+    if (t < 0.0) {
         if (state == PLAYING && codec->decoder != nullptr) {
             // Started again from the beginning once the start time is reached.
             dropDecoder();
         }
         return;
     }
-    double videoTime = speed * static_cast<double>(t);
+    double videoTime = speed * t;
     if (state == PLAYING && loop && loopLength > 0.0f) {
         double laps = std::floor(videoTime / loopLength);
         videoTime -= laps * loopLength;
@@ -333,7 +334,9 @@ void VideoFileTheora::draw() {
     }
     uint32_t frameNumber = lastFrame;
     if (state == PLAYING) {
-        double number = fps * videoTime;
+        // Counted like the pictures are picked: one due within the tolerance is due now, so
+        // picture n shows from n / fps on whatever the rounding of the demo time.
+        double number = fps * (videoTime + DUE_TOLERANCE);
         // Far beyond any stream's length the number saturates rather than wrapping.
         frameNumber = number >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(number);
     }
