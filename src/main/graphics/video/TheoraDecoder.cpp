@@ -177,9 +177,9 @@ bool TheoraDecoder::isDecoding() const {
     return decoding;
 }
 
-bool TheoraDecoder::hasFrameOrDecoding() const {
+bool TheoraDecoder::frameMayCome() const {
     std::lock_guard<std::mutex> lock(mutex);
-    return decoding || !queue.empty();
+    return !queue.empty() || (decoding && (!produced || newestTime <= decodeTime));
 }
 
 void TheoraDecoder::waitForFrame(int milliseconds) {

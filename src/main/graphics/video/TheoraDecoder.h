@@ -53,8 +53,10 @@ public:
     bool hasAudioStream() const;
     // Whether the worker may still queue pictures.
     bool isDecoding() const;
-    // True while a picture is queued or one may still come.
-    bool hasFrameOrDecoding() const;
+    // True while a picture is queued or the worker is making one: false when decoding ended,
+    // and false when the newest picture lies after the decode time (nothing more comes until
+    // the decode time moves on).
+    bool frameMayCome() const;
     // Waits at most `milliseconds` for a picture or the end of decoding.
     void waitForFrame(int milliseconds);
 

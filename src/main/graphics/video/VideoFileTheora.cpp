@@ -181,8 +181,9 @@ bool VideoFileTheora::loadVideoTheoraFrame(double t, bool restart) {
             }
             break;
         }
-        if (!decoder.hasFrameOrDecoding()) {
-            // The end of the stream: the last picture stays.
+        if (!decoder.frameMayCome()) {
+            // The end of the stream, or the picture shown lies after t (a small step back):
+            // the picture stays.
             break;
         }
         decoder.waitForFrame(WAIT_STEP_MS);

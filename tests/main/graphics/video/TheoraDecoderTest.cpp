@@ -84,7 +84,7 @@ Decoded decodeAll(const std::string& path) {
             decoder.recycle(std::move(frame));
             continue;
         }
-        if (!decoder.hasFrameOrDecoding()) {
+        if (!decoder.frameMayCome()) {
             decoded.finished = true;
             break;
         }
@@ -212,6 +212,15 @@ TEST_F(TheoraDecoderTest, DecodingRunsJustAheadOfTheDecodeTimeAndStopsWhilePause
     double next = -1.0;
     ASSERT_TRUE(decoder.nextFrameTime(next));
     EXPECT_DOUBLE_EQ(next, 0.0);
+
+    // Everything taken and the decode time moved back: nothing comes that a caller could wait for.
+    while (decoder.takeFrame() != nullptr) {
+    }
+    decoder.setDecodeTime(1.5);
+    EXPECT_FALSE(decoder.frameMayCome());
+    EXPECT_TRUE(decoder.isDecoding());
+    decoder.setDecodeTime(2.5);
+    EXPECT_TRUE(decoder.frameMayCome());
 }
 
 TEST_F(TheoraDecoderTest, StoppingEndsTheWorkerWhereverItWaits) {
