@@ -1,6 +1,7 @@
 #include "graphics/video/TheoraStream.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
