@@ -88,9 +88,10 @@ bool VideoFileTheora::load() {
     if (started && (!decoder->isInitialized() || !decoder->hasVideoStream())) {
         LOG_ERROR("Could not initialize video! '%s'", path);
         failure = decoder->getError();
-        if (!failure.empty()) {
-            LOG_ERROR("Could not read video. file:'%s', reason:'%s'", path, failure.c_str());
+        if (failure.empty()) {
+            failure = "no usable video stream";
         }
+        LOG_ERROR("Could not read video. file:'%s', reason:'%s'", path, failure.c_str());
     } else if (started && codec->frame == nullptr) {
         failure = decoder->getError().empty() ? "no picture in the stream" : decoder->getError();
         LOG_ERROR("Could not read video. file:'%s', reason:'%s'", path, failure.c_str());
@@ -133,28 +134,28 @@ void VideoFileTheora::syncDecoderPause() {
 bool VideoFileTheora::loadVideoTheoraFrame(double t, bool restart) {
     const char* path = getFilePath().c_str();
     frameChanged = false;
-    Codec& state_ = *codec;
-    if (state_.frame != nullptr) {
-        double ahead = state_.frame->time - t;
+    Codec& current = *codec;
+    if (current.frame != nullptr) {
+        double ahead = current.frame->time - t;
         if (ahead > RESTART_DISTANCE || (restart && ahead > DUE_TOLERANCE)) {
             // The stream cannot seek: going back means decoding again from the start.
-            state_.decoder.reset();
-            state_.frame.reset();
+            current.decoder.reset();
+            current.frame.reset();
         }
     }
-    if (state_.decoder == nullptr) {
+    if (current.decoder == nullptr) {
         LOG_DEBUG("Start decode again '%s'", path);
-        state_.decoder = std::make_unique<TheoraDecoder>();
-        if (!state_.decoder->start(getFilePath())) {
+        current.decoder = std::make_unique<TheoraDecoder>();
+        if (!current.decoder->start(getFilePath())) {
             LOG_ERROR("Could not decode file! '%s'", path);
-            state_.decoder.reset();
+            current.decoder.reset();
             // Once is enough: trying again every frame would only repeat the message.
             playable = false;
             return false;
         }
         syncDecoderPause();
     }
-    TheoraDecoder& decoder = *state_.decoder;
+    TheoraDecoder& decoder = *current.decoder;
     decoder.setDecodeTime(t);
 
     // The picture due at t is the last one at or before it; one after it may be taken only
@@ -176,7 +177,7 @@ bool VideoFileTheora::loadVideoTheoraFrame(double t, bool restart) {
                 }
                 continue;
             }
-            if (due == nullptr && state_.frame == nullptr) {
+            if (due == nullptr && current.frame == nullptr) {
                 due = decoder.takeFrame();
             }
             break;
@@ -212,8 +213,8 @@ bool VideoFileTheora::loadVideoTheoraFrame(double t, bool restart) {
         loopLength = static_cast<float>(decoder.getDuration());
     }
     if (due != nullptr) {
-        decoder.recycle(std::move(state_.frame));
-        state_.frame = std::move(due);
+        decoder.recycle(std::move(current.frame));
+        current.frame = std::move(due);
         frameChanged = true;
     }
     return true;
