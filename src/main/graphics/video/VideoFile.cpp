@@ -7,7 +7,7 @@
 
 namespace {
 
-Timer* demoTimer = nullptr;
+Timer* videoDemoTimer = nullptr;
 
 }  // namespace
 
@@ -25,11 +25,11 @@ VideoFile* VideoFile::newInstance(std::string path) {
 }
 
 void VideoFile::setTimer(Timer* timer) {
-    demoTimer = timer;
+    videoDemoTimer = timer;
 }
 
 Timer* VideoFile::getTimer() {
-    return demoTimer;
+    return videoDemoTimer;
 }
 
 VideoFile::VideoFile(std::string path) : Image(std::move(path)) {}

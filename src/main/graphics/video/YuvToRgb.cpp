@@ -32,7 +32,7 @@ struct ConversionTables {
     }
 };
 
-const ConversionTables& tables() {
+const ConversionTables& conversionTables() {
     static const ConversionTables instance;
     return instance;
 }
@@ -45,7 +45,7 @@ inline uint8_t toByte(const ConversionTables& t, int value) {
 }  // namespace
 
 void convertYuvToRgb(const th_ycbcr_buffer planes, th_pixel_fmt format, const PictureRegion& region, uint8_t* rgb) {
-    const ConversionTables& t = tables();
+    const ConversionTables& t = conversionTables();
     // Chroma is halved horizontally for 4:2:0 and 4:2:2, vertically for 4:2:0 only.
     const int xShift = (format & 1) ? 0 : 1;
     const int yShift = (format & 2) ? 0 : 1;
