@@ -252,8 +252,10 @@ bool VideoFileTheora::videoRefreshFrame() {
     return true;
 }
 
+// Scripts hand in NaN for a missing or non-numeric argument; it is as invalid as a negative
+// value and would poison every time computed from it.
 void VideoFileTheora::setSpeed(double speed_) {
-    if (speed_ < 0.0) {
+    if (!(speed_ >= 0.0) || std::isinf(speed_)) {
         LOG_ERROR("Invalid value given! video:'%s', invalidSpeedValue:%f", getFilePath().c_str(), speed_);
         return;
     }
@@ -261,7 +263,7 @@ void VideoFileTheora::setSpeed(double speed_) {
 }
 
 void VideoFileTheora::setFps(double fps_) {
-    if (fps_ < 0.0) {
+    if (!(fps_ >= 0.0) || std::isinf(fps_)) {
         LOG_ERROR("Invalid value given! video:'%s', invalidFpsValue:%f", getFilePath().c_str(), fps_);
         return;
     }
@@ -278,7 +280,7 @@ void VideoFileTheora::play() {
 }
 
 void VideoFileTheora::setStartTime(float seconds) {
-    if (seconds < 0.0f) {
+    if (!(seconds >= 0.0f) || std::isinf(seconds)) {
         LOG_ERROR("Invalid value given! video:'%s', invalidStartTimeValue:%f", getFilePath().c_str(), static_cast<double>(seconds));
         return;
     }
@@ -288,6 +290,10 @@ void VideoFileTheora::setStartTime(float seconds) {
 void VideoFileTheora::setTime(float seconds) {
     if (state != PLAYING) {
         LOG_WARNING("You can't rewind video '%s' when it's not playing!", getFilePath().c_str());
+        return;
+    }
+    if (!std::isfinite(seconds)) {
+        LOG_ERROR("Invalid value given! video:'%s', invalidTimeValue:%f", getFilePath().c_str(), static_cast<double>(seconds));
         return;
     }
     startTime = static_cast<float>(demoTime()) - seconds;
@@ -326,6 +332,9 @@ void VideoFileTheora::draw() {
         return;
     }
     double videoTime = speed * t;
+    if (!std::isfinite(videoTime)) {
+        return;
+    }
     if (state == PLAYING && loop && loopLength > 0.0f) {
         double laps = std::floor(videoTime / loopLength);
         videoTime -= laps * loopLength;

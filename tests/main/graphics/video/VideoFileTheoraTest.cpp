@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <thread>
 
@@ -237,6 +238,15 @@ TEST_F(VideoFileTheoraTest, ControlsRefuseInvalidValuesAndPauseTogglesAroundTheD
     EXPECT_NE(log.find("Invalid value given! video:'data/clip.ogv', invalidFpsValue:-2.000000"), std::string::npos) << log;
     EXPECT_NE(log.find("Invalid value given! video:'data/clip.ogv', invalidStartTimeValue:-3.000000"), std::string::npos) << log;
     EXPECT_NE(log.find("You can't rewind video 'data/clip.ogv' when it's not playing!"), std::string::npos) << log;
+    // Not numbers (what a script's missing argument becomes) are as invalid.
+    log = test::captureOutput([&]() {
+        video->setSpeed(std::nan(""));
+        video->setFps(HUGE_VAL);
+        video->setStartTime(std::nanf(""));
+    });
+    EXPECT_NE(log.find("invalidSpeedValue:nan"), std::string::npos) << log;
+    EXPECT_NE(log.find("invalidFpsValue:inf"), std::string::npos) << log;
+    EXPECT_NE(log.find("invalidStartTimeValue:nan"), std::string::npos) << log;
     EXPECT_DOUBLE_EQ(video->getSpeed(), 1.0);
     EXPECT_DOUBLE_EQ(video->getFps(), 25.0);
     EXPECT_FLOAT_EQ(video->getStartTime(), 0.0f);
@@ -257,6 +267,9 @@ TEST_F(VideoFileTheoraTest, ControlsRefuseInvalidValuesAndPauseTogglesAroundTheD
     drawAt(*video, 5.4);
     EXPECT_EQ(shown(*video).number, 60);
 
+    log = test::captureOutput([&]() { video->setTime(std::nanf("")); });
+    EXPECT_NE(log.find("Invalid value given! video:'data/clip.ogv', invalidTimeValue:nan"), std::string::npos) << log;
+    EXPECT_FLOAT_EQ(video->getStartTime(), 3.0f);
     // setTime(t) makes the video show time t now.
     video->setTime(1.0f);
     drawAt(*video, 5.4);
