@@ -19,6 +19,7 @@
 #include "graphics/model/TexturedQuad.h"
 #include "graphics/video/VideoFile.h"
 #include "io/EmbeddedResourceManager.h"
+#include "io/FileRefreshManager.h"
 #include "io/MemoryManager.h"
 #include "math/TransformationMatrix.h"
 #include "sync/SyncRocket.h"
@@ -84,7 +85,8 @@ EnginePlayer& EnginePlayer::getInstance() {
 }
 
 EnginePlayer::EnginePlayer()
-    : audio(&Audio::getInstance()), input(&Input::getInstance()), graphics(&Graphics::getInstance()), sync(&Sync::getInstance()) {
+    : audio(&Audio::getInstance()), input(&Input::getInstance()), graphics(&Graphics::getInstance()), sync(&Sync::getInstance()),
+      fileRefreshManager(&FileRefreshManager::getInstance()) {
     defaultCamera = new Camera();
     initialCamera = *defaultCamera;
     activeCamera = defaultCamera;
@@ -100,6 +102,7 @@ EnginePlayer::EnginePlayer()
     });
     // The layers below reach what the player owns through these, never through the player.
     Input::setActionTarget(this);
+    fileRefreshManager->setTarget(this);
     TransformationMatrix::setCameraSource([this](CameraView& view) {
         view.verticalFov = activeCamera->getHorizontalFov();
         view.aspectRatio = activeCamera->getAspectRatio();
@@ -147,6 +150,8 @@ EnginePlayer::~EnginePlayer() {
     // destruction.
     clearLoggerTimer();
     Input::setActionTarget(nullptr);
+    fileRefreshManager->exit();
+    fileRefreshManager->setTarget(nullptr);
     TransformationMatrix::setCameraSource(nullptr);
     UniformTable::removeRowsOf(this);
     UniformTable::sources().hasSyncTrack = nullptr;
@@ -212,6 +217,12 @@ bool EnginePlayer::init() {
     sync->init(&timer);
     // Videos pick their pictures by the demo time, and a slow decode holds the demo back.
     VideoFile::setTimer(&timer);
+
+    // The tool shows broken files over the picture; a tool without the overlay still runs.
+    if (Settings::gui.tool) {
+        errorOverlay.init(*window);
+    }
+    fileRefreshManager->start();
 
     // Unbinding a texture falls back to plain white, so an unset texture unit draws colour only.
     Image* defaultImage = MemoryManager<Image>::getInstance().getResource("_embedded/defaultWhite.png", true);
@@ -292,12 +303,28 @@ void EnginePlayer::run() {
             return;
         }
         processFrame();
-        double length = Settings::demo.length;
-        if (length > 0.0 && timer.getTimeInSeconds() >= length) {
+        if (reachedEnd()) {
             break;
         }
     }
     LOG_DEBUG("Demo finished.");
+}
+
+bool EnginePlayer::reachedEnd() {
+    double length = Settings::demo.length;
+    bool atEnd = length > 0.0 && timer.getTimeInSeconds() >= length;
+    if (!Settings::gui.tool) {
+        return atEnd;
+    }
+    // The tool waits for its author at the end: paused there until moved back or quit.
+    if (!atEnd) {
+        pausedAtEnd = false;
+    } else if (!pausedAtEnd) {
+        pausedAtEnd = true;
+        timer.pause(true);
+        LOG_INFO("Demo reached its end. Paused.");
+    }
+    return false;
 }
 
 void EnginePlayer::processFrame() {
@@ -331,7 +358,12 @@ void EnginePlayer::processFrame() {
 
     input->pollEvents();
 
+    reloadChangedFiles();
+    showFileErrors();
+
     if (timer.isPause()) {
+        // The rate shown while paused is the one measured while running.
+        fps.pauseMeasure();
         if (timer.getTimeInMilliseconds() != previousTime) {
             forceRedraw();
         }
@@ -350,10 +382,93 @@ void EnginePlayer::processFrame() {
     SystemTime::sleepInMillis(static_cast<uint64_t>(fps.getTargetFpsSleepInMillis()));
 
     int seconds = static_cast<int>(timer.getTimeInSeconds());
-    if (seconds != elapsedSeconds) {
+    if (seconds != elapsedSeconds || timer.isPause() != titlePaused) {
         elapsedSeconds = seconds;
+        titlePaused = timer.isPause();
         updateWindowTitle();
     }
+}
+
+void EnginePlayer::reloadChangedFiles() {
+    if (!fileRefreshManager->isModified()) {
+        return;
+    }
+    setLoggerPrintState("RELOAD");
+    graphics->finish();
+    // A reloaded demo script reports its resources as it loads them, which draws the bar.
+    setDrawFunction([this]() { drawLoadingBar(); });
+    fileRefreshManager->reloadModified();
+    graphics->finish();
+    setDrawFunction([this]() { drawDemo(); });
+    if (graphics->handleErrors()) {
+        LOG_WARNING("Graphics error occurred after reload!");
+    }
+    setLoggerPrintState("RUN");
+}
+
+void EnginePlayer::collectWatchedFiles(std::vector<File*>& files) {
+    for (Image* image : MemoryManager<Image>::getInstance().snapshot()) {
+        files.push_back(image);
+    }
+    for (AudioFile* song : MemoryManager<AudioFile>::getInstance().snapshot()) {
+        files.push_back(song);
+    }
+    for (Font* font : MemoryManager<Font>::getInstance().snapshot()) {
+        files.push_back(font);
+    }
+    for (Shader* shader : MemoryManager<Shader>::getInstance().snapshot()) {
+        files.push_back(shader);
+    }
+    for (Script* script : MemoryManager<Script>::getInstance().snapshot()) {
+        files.push_back(script);
+    }
+    SyncRocket::getInstance().collectTrackFiles(files);
+}
+
+void EnginePlayer::resetTitle() {
+    if (window == nullptr) {
+        return;
+    }
+    window->setTitle(Settings::demo.title, "");
+    releaseLoggerTitle();
+    titleError.clear();
+    // The clock and rate come back at the end of this frame.
+    elapsedSeconds = -1;
+}
+
+void EnginePlayer::showFileErrors() {
+    if (!Settings::gui.tool) {
+        return;
+    }
+    std::vector<File*> files;
+    collectWatchedFiles(files);
+    std::vector<File*> broken;
+    for (File* file : files) {
+        // Only a failed load records an order; the scripts' error switch sets the flag alone.
+        if (file->getFileScope() == FileScope::PROJECT && file->getError() && file->getErrorOrder() > 0) {
+            broken.push_back(file);
+        }
+    }
+    std::sort(broken.begin(), broken.end(), [](File* a, File* b) { return a->getErrorOrder() < b->getErrorOrder(); });
+    std::vector<FileErrorReport> reports;
+    for (File* file : broken) {
+        reports.push_back(FileErrorReport{file->getFilePath(), file->getErrorLine(), file->getErrorMessage()});
+    }
+
+    std::string title = reports.empty() ? "" : "ERROR: " + reports.front().describe();
+    errorOverlay.setReports(std::move(reports));
+    if (window == nullptr || title == titleError) {
+        return;
+    }
+    if (title.empty()) {
+        resetTitle();
+        return;
+    }
+    titleError = title;
+    window->setTitle(title, "");
+    // The cause stays in the title: what the logger sees next is mostly caused by it.
+    takeLoggerTitle();
+    elapsedSeconds = -1;
 }
 
 void EnginePlayer::updateWindowTitle() {
@@ -363,6 +478,9 @@ void EnginePlayer::updateWindowTitle() {
     std::string suffix = std::string(" (v") + ENGINE_VERSION + ", " + BUILD_COMMIT_ID + ") " + " - " +
                          titleTimeFormat.format(Date(timer.getTimeInMilliseconds())) + "/" + endTime + ", " +
                          std::to_string(static_cast<int>(0.5 + fps.getFps())) + " FPS";
+    if (timer.isPause()) {
+        suffix += ", paused";
+    }
     window->setTitle(window->getTitle(), suffix);
 }
 
@@ -403,6 +521,7 @@ void EnginePlayer::mainScreenDraw() {
         if (!Settings::gui.editor && mainOutputFboQuad != nullptr) {
             mainOutputFboQuad->draw();
         }
+        errorOverlay.draw();
     }
     fftTextureUpdate();
 
@@ -447,6 +566,8 @@ bool EnginePlayer::runStartMenu() {
 bool EnginePlayer::exit() {
     delete progressBar;
     progressBar = nullptr;
+    // Before any cache is cleared: the watcher walks their files.
+    fileRefreshManager->exit();
     MemoryManager<Script>::getInstance().clear();
     ScriptEngine::getInstance().exit();
     // The canvas quad shows a texture of the frame buffer cache: gone before it.
@@ -463,6 +584,7 @@ bool EnginePlayer::exit() {
     audio->exit();
     MemoryManager<AudioFile>::getInstance().clear();
     MemoryManagerBase::setErrorCheck(nullptr);
+    errorOverlay.exit();
     graphics->exit();
     if (window != nullptr) {
         setLoggerWindow(nullptr);
@@ -494,6 +616,9 @@ void EnginePlayer::resetState() {
     forceReload();
     endTime.clear();
     elapsedSeconds = -1;
+    titleError.clear();
+    titlePaused = false;
+    pausedAtEnd = false;
     previousTime = 0;
     Input::getInstance().setUserExit(false);
     // Lighting is switched by the last 2D or 3D set-up drawn; programs linked while it is off

@@ -7,16 +7,20 @@
 #include "audio/Audio.h"
 #include "base/TimeFormatter.h"
 #include "graphics/Camera.h"
+#include "io/FileRefreshTarget.h"
 #include "time/Fps.h"
 #include "time/Timer.h"
+#include "ui/ErrorOverlay.h"
 #include "ui/InputActionTarget.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class Camera;
 class Fbo;
+class FileRefreshManager;
 class Graphics;
 class Input;
 class ProgressBar;
@@ -24,7 +28,7 @@ class Sync;
 class TexturedQuad;
 class Window;
 
-class EnginePlayer : public InputActionTarget {
+class EnginePlayer : public InputActionTarget, public FileRefreshTarget {
 public:
     static EnginePlayer& getInstance();
 
@@ -51,6 +55,16 @@ public:
     Window* getWindow() override { return window; }
     Input* getInput() { return input; }
     Graphics* getGraphics() { return graphics; }
+    FileRefreshManager* getFileRefreshManager() { return fileRefreshManager; }
+    // What the tool shows over the picture about broken files.
+    const ErrorOverlay& getErrorOverlay() const { return errorOverlay; }
+
+    // The watched files, in the order a pass visits them: images, music, fonts, shaders,
+    // scripts from the caches, then the sync tracks read from track files.
+    void collectWatchedFiles(std::vector<File*>& files) override;
+    void resetTitle() override;
+    bool isTimerPaused() override { return timer.isPause(); }
+    void pauseTimer(bool pause) override { timer.pause(pause); }
     // The canvas every frame is drawn into ("mainOutputFbo"); null before init().
     Fbo* getMainOutputFbo() { return mainOutputFbo; }
     // The camera 3D drawing uses; the player's own default camera unless a caller set another.
@@ -72,6 +86,14 @@ private:
     void drawLoadingBar();
     void updateEndTime();
     void updateWindowTitle();
+    // Whether the loop ends after this frame: at the demo's end, except in tool mode, which
+    // pauses there instead.
+    bool reachedEnd();
+    // Hot reload between frames, as the frame step does it.
+    void reloadChangedFiles();
+    // The broken watched files, first failure first, into the overlay and (the first) into
+    // the window title. Tool mode only.
+    void showFileErrors();
     // Frame buffers follow the canvas rectangle when the window changed size.
     void followCanvasSize();
 
@@ -82,6 +104,14 @@ private:
     Input* input;
     Graphics* graphics;
     Sync* sync;
+    FileRefreshManager* fileRefreshManager;
+    ErrorOverlay errorOverlay;
+    // The error the title shows now, so it is set once and not every frame.
+    std::string titleError;
+    // The title shows the pause; it is rebuilt when that changes.
+    bool titlePaused = false;
+    // Tool mode: the demo reached its end and was paused there (once per arrival).
+    bool pausedAtEnd = false;
     Timer timer;
     Fps fps;
     ProgressBar* progressBar = nullptr;

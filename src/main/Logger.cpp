@@ -28,6 +28,7 @@ std::string previousLogOutput;
 uint64_t previousLogOutputTime = 0;
 LoggerTitleFunction loggerTitle;
 std::thread::id loggerTitleThread;
+bool loggerTitleTaken = false;
 
 TimeFormatter& demoTimerFormat() {
     static TimeFormatter formatter("mm:ss.SSS");
@@ -109,6 +110,17 @@ void setLoggerTitleFunction(LoggerTitleFunction function) {
     std::lock_guard<std::mutex> lock(loggerMutex());
     loggerTitle = std::move(function);
     loggerTitleThread = std::this_thread::get_id();
+    loggerTitleTaken = false;
+}
+
+void releaseLoggerTitle() {
+    std::lock_guard<std::mutex> lock(loggerMutex());
+    loggerTitleTaken = false;
+}
+
+void takeLoggerTitle() {
+    std::lock_guard<std::mutex> lock(loggerMutex());
+    loggerTitleTaken = true;
 }
 
 void setLoggerMessageBoxFunction(LoggerMessageBoxFunction function) {
@@ -168,8 +180,9 @@ void __debugPrintf(const char* file, const char* function, int line, int level, 
             printState = "EXIT_FAILURE";
             exiting = true;
             showBox = messageBoxFunction();
-        } else if (level > LOG_LEVEL_INFO && loggerTitle && loggerTitleThread == std::this_thread::get_id()) {
+        } else if (level > LOG_LEVEL_INFO && loggerTitle && !loggerTitleTaken && loggerTitleThread == std::this_thread::get_id()) {
             showTitle = loggerTitle;
+            loggerTitleTaken = true;
         }
     }
 

@@ -41,8 +41,15 @@ const char* stripFilePath(const char* path);
 
 // Shows warnings and errors in the window title. It is only called from the thread that
 // installed it, because the window belongs to that thread; an empty function removes it.
+// The title keeps the first warning or error: what follows it is usually caused by it (a
+// shader that did not compile, then the programs that could not attach it), so only the cause
+// is shown, until the owner puts its own title back and releases it (releaseLoggerTitle). One
+// who puts a better description of the cause there takes it (takeLoggerTitle), so nothing the
+// logger sees replaces it either.
 using LoggerTitleFunction = std::function<void(const std::string& title)>;
 void setLoggerTitleFunction(LoggerTitleFunction function);
+void releaseLoggerTitle();
+void takeLoggerTitle();
 
 // How a fatal entry is shown to the user before the process ends. The entry point installs
 // the window's message box; tests replace it so nothing ever waits for a person. With none

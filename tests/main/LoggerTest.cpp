@@ -141,7 +141,7 @@ public:
     void resize() override {}
 };
 
-TEST_F(LoggerTest, WarningsAndErrorsBecomeTheWindowTitleCutTo128Characters) {
+TEST_F(LoggerTest, TheFirstWarningOrErrorBecomesTheWindowTitleCutTo128Characters) {
     RecordingWindow window;
     setLoggerWindow(&window);
     testing::internal::CaptureStdout();
@@ -149,7 +149,16 @@ TEST_F(LoggerTest, WarningsAndErrorsBecomeTheWindowTitleCutTo128Characters) {
     EXPECT_EQ(window.getTitle(), "");
     LOG_WARNING("short");
     EXPECT_EQ(window.getTitle(), "WARNING: short");
+    // What follows the cause is usually caused by it: the title keeps the cause.
+    LOG_ERROR("follow-up");
+    EXPECT_EQ(window.getTitle(), "WARNING: short");
+    releaseLoggerTitle();
     LOG_ERROR("%s", std::string(300, 'e').c_str());
+    EXPECT_EQ(window.getTitle(), "ERROR: " + std::string(121, 'e'));
+    // Taken by someone who described the cause better: nothing the logger sees replaces it.
+    releaseLoggerTitle();
+    takeLoggerTitle();
+    LOG_ERROR("later");
     EXPECT_EQ(window.getTitle(), "ERROR: " + std::string(121, 'e'));
     testing::internal::GetCapturedStdout();
     setLoggerWindow(nullptr);

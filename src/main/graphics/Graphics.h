@@ -25,6 +25,8 @@ public:
     virtual void clear() = 0;
     // True when an OpenGL error was pending (it has been logged).
     virtual bool handleErrors() = 0;
+    // Waits until the GPU has done everything asked of it so far.
+    virtual void finish() = 0;
     // Writes "screenshot_<milliseconds>.png" from the bound read frame buffer.
     virtual bool takeScreenshot(Window& window) = 0;
     virtual void setDepthTest(bool enable) = 0;

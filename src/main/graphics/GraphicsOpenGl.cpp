@@ -393,3 +393,7 @@ void GraphicsOpenGl::popState() {
     stateStack.back().load();
     stateStack.pop_back();
 }
+
+void GraphicsOpenGl::finish() {
+    glFinish();
+}

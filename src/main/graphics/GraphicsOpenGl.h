@@ -52,6 +52,7 @@ public:
     Color& getColor() override { return currentColor; }
     void clear() override;
     bool handleErrors() override;
+    void finish() override;
     bool takeScreenshot(Window& window) override;
     void setDepthTest(bool enable) override;
     void pushState() override;

@@ -4,6 +4,7 @@
 #include "Settings.h"
 #include "graphics/Graphics.h"
 #include "graphics/ShaderProgramOpenGl.h"
+#include "graphics/ShaderMessage.h"
 #include "io/ProcessRunner.h"
 
 #include <fcntl.h>
@@ -20,6 +21,8 @@
 namespace {
 
 bool validatorChecked = false;
+
+const char* const LINE_DIRECTIVE = "#line 1\n";
 
 std::string joinArguments(const std::vector<std::string>& arguments) {
     std::string joined;
@@ -168,6 +171,7 @@ bool ShaderOpenGl::load() {
     const char* path = getFilePath().c_str();
     if (!isFile()) {
         LOG_ERROR("Not a file. file:'%s'", path);
+        setFailure("not a file");
         return false;
     }
     if (getShaderType() == 0) {
@@ -175,9 +179,14 @@ bool ShaderOpenGl::load() {
         return false;
     }
     if (!loadRaw()) {
+        setFailure("could not read the file");
         return false;
     }
-    // The validator sees the file's own text, before any header is added.
+    // The validator sees exactly the text that is compiled, header included; the header ends
+    // with a #line directive, so both name the lines of the author's own file.
+    if (isShadertoyShader()) {
+        makeShadertoyBootstrap();
+    }
     if (Settings::gui.tool && !validate()) {
         return false;
     }
@@ -187,11 +196,8 @@ bool ShaderOpenGl::load() {
     id = 0;
     if (!generate()) {
         id = previous;
+        setFailure("could not create a shader object");
         return false;
-    }
-
-    if (isShadertoyShader()) {
-        makeShadertoyBootstrap();
     }
 
     bool compiled = false;
@@ -199,6 +205,7 @@ bool ShaderOpenGl::load() {
     glShaderSource(id, 1, &source, nullptr);
     if (Graphics::getInstance().handleErrors()) {
         LOG_ERROR("Invalid shader source. file:'%s', length:%d", path, static_cast<int>(getDataLength()));
+        setFailure("invalid shader source");
     } else {
         glCompileShader(id);
         compiled = checkCompileStatus();
@@ -218,6 +225,7 @@ bool ShaderOpenGl::load() {
         LOG_DEBUG("Freeing shader. file:'%s', shaderId:%d", path, static_cast<int>(previous));
         glDeleteShader(previous);
     }
+    setError(false);
 
     // Copied first: linking may add the built-in shaders to programs, which edits these lists.
     std::vector<ShaderProgramOpenGl*> programs = shaderPrograms;
@@ -258,16 +266,24 @@ bool ShaderOpenGl::makeShadertoyBootstrap() {
         return false;
     }
 
+    // The header's lines are not the author's: "#line 1" makes the compiler and the validator
+    // count the author's first line as line 1 (GLSL 3.30 and later number the line after the
+    // directive with its value). A header without a final newline gets one first.
     uint64_t headerLength = header.getDataLength();
+    const char* headerText = reinterpret_cast<const char*>(header.getData());
+    bool endsWithNewline = headerLength > 0 && headerText[headerLength - 1] == '\n';
+    std::string lineDirective = std::string(endsWithNewline ? "" : "\n") + LINE_DIRECTIVE;
     uint64_t sourceLength = getDataLength();
-    unsigned char* buffer = new (std::nothrow) unsigned char[headerLength + sourceLength + 1]();
+    uint64_t total = headerLength + lineDirective.size() + sourceLength;
+    unsigned char* buffer = new (std::nothrow) unsigned char[total + 1]();
     if (buffer == nullptr) {
         LOG_FATAL("Out of memory in shader bootstrapping");
         return false;
     }
     memcpy(buffer, header.getData(), headerLength);
-    memcpy(buffer + headerLength, getData(), sourceLength);
-    setData(buffer, headerLength + sourceLength);
+    memcpy(buffer + headerLength, lineDirective.data(), lineDirective.size());
+    memcpy(buffer + headerLength + lineDirective.size(), getData(), sourceLength);
+    setData(buffer, total);
     return true;
 }
 
@@ -341,10 +357,13 @@ bool ShaderOpenGl::validate() {
     }
     if (returnCode == ProcessRunner::START_FAILED) {
         LOG_WARNING("Could not run validator. command:'%s', shader:'%s'", joinArguments(command).c_str(), path);
+        setFailure("could not run the GLSL validator");
         return false;
     }
     LOG_WARNING("Shader not valid GLSL. shader:'%s', returnCode:%d, validation results:\n%s", path, returnCode,
                 results.c_str());
+    ShaderMessage first = ShaderMessage::firstError(results);
+    setFailure(first.text, first.line);
     return false;
 }
 
@@ -369,6 +388,8 @@ bool ShaderOpenGl::checkCompileStatus() {
     if (status != GL_TRUE) {
         LOG_ERROR("Failed to successfully compile shader. shaderId:%d, file:'%s', log: %s", static_cast<int>(id), path,
                   log.data());
+        ShaderMessage first = ShaderMessage::firstError(log.data());
+        setFailure(first.text.empty() ? "failed to compile" : first.text, first.line);
         return false;
     }
     if (getFileScope() == FileScope::EMBEDDED) {

@@ -45,15 +45,42 @@ bool ScriptDuktape::isSupported() {
     return getFileExtensionLowerCase() == "js";
 }
 
+bool ScriptDuktape::evaluate(const char* source, size_t length) {
+    ScriptEngineDuktape& engine = ScriptEngineDuktape::getInstance();
+    OwnerScope scope(engine.getHandles(), this);
+    if (!initClassCall.empty() && !engine.evalString(initClassCall.c_str())) {
+        setFailure("the code run before the script failed");
+        return false;
+    }
+    std::string error;
+    int line = 0;
+    if (!engine.evaluateSource(getFilePath(), source, length, true, error, line)) {
+        LOG_ERROR("Error in '%s': %s\n", getFilePath().c_str(), error.c_str());
+        setFailure(error, line);
+        return false;
+    }
+    if (!initCall.empty() && !engine.evalString(initCall.c_str())) {
+        setFailure(std::string("initialization failed: ") + initCall);
+        return false;
+    }
+    return true;
+}
+
 bool ScriptDuktape::load() {
     setLoadedModifiedTime(lastModified());
     setError(true);
     if (!loadSupportedFile()) {
+        setFailure("could not read the file");
         return false;
     }
     const char* path = getFilePath().c_str();
 
     ScriptEngineDuktape& engine = ScriptEngineDuktape::getInstance();
+    // A reload that does not even compile leaves the running version alone.
+    if (loaded && !engine.checkScript(*this)) {
+        LOG_WARNING("Keeping the last working version of the script. file:'%s'", path);
+        return false;
+    }
     if (loaded) {
         free();
     } else {
@@ -61,16 +88,26 @@ bool ScriptDuktape::load() {
         engine.getHandles().releaseOwnedBy(this);
     }
 
-    OwnerScope scope(engine.getHandles(), this);
-    if (!initClassCall.empty() && !engine.evalString(initClassCall.c_str())) {
+    const char* source = reinterpret_cast<const char*>(getData());
+    size_t length = static_cast<size_t>(getDataLength());
+    if (!evaluate(source, length)) {
+        if (lastGoodSource.empty()) {
+            return false;
+        }
+        // It compiled but failed while running: what it left half done goes, and the version
+        // that worked runs again. The failure stays recorded, so the tool keeps showing it.
+        std::string message = getErrorMessage();
+        int line = getErrorLine();
+        LOG_WARNING("Running the last working version of the script again. file:'%s'", path);
+        free();
+        engine.getHandles().releaseOwnedBy(this);
+        if (evaluate(lastGoodSource.data(), lastGoodSource.size())) {
+            loaded = true;
+        }
+        setFailure(message, line);
         return false;
     }
-    if (!engine.evalScript(*this)) {
-        return false;
-    }
-    if (!initCall.empty() && !engine.evalString(initCall.c_str())) {
-        return false;
-    }
+    lastGoodSource.assign(source, length);
 
     uintptr_t address = reinterpret_cast<uintptr_t>(this);
     if (getFileScope() == FileScope::PROJECT) {

@@ -23,6 +23,11 @@ public:
     bool isEvaluated() const { return loaded; }
 
 private:
+    // The init calls around the text; false (recorded on the script) when any part fails.
+    bool evaluate(const char* source, size_t length);
+
+    // The text of the last load that ran through, run again when a reload fails half way.
+    std::string lastGoodSource;
     std::string initCall;
     std::string initClassCall;
     std::string exitCall;

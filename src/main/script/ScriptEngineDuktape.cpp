@@ -174,18 +174,86 @@ bool ScriptEngineDuktape::evalString(const char* code) {
     return true;
 }
 
-bool ScriptEngineDuktape::evalScript(Script& script) {
-    if (!script.loadSupportedFile()) {
+namespace {
+
+// The error value on top of the stack as text, and its line when it was raised in `fileName`.
+void describeError(duk_context* ctx, const std::string& fileName, std::string& error, int& line) {
+    line = 0;
+    if (duk_is_object(ctx, -1)) {
+        duk_get_prop_string(ctx, -1, "fileName");
+        bool inFile = duk_is_string(ctx, -1) && fileName == duk_get_string(ctx, -1);
+        duk_pop(ctx);
+        duk_get_prop_string(ctx, -1, "lineNumber");
+        if (inFile && duk_is_number(ctx, -1)) {
+            line = duk_get_int(ctx, -1);
+        }
+        duk_pop(ctx);
+    }
+    error = duk_safe_to_string(ctx, -1);
+}
+
+}  // namespace
+
+bool ScriptEngineDuktape::evaluateSource(const std::string& fileName, const char* code, size_t length, bool run, std::string& error,
+                                         int& line) {
+    line = 0;
+    if (context == nullptr) {
+        error = "script engine not initialized";
         return false;
     }
-    const char* path = script.getFilePath().c_str();
-    std::string error;
-    bool result = evaluate(reinterpret_cast<const char*>(script.getData()), error);
-    if (!result) {
-        LOG_ERROR("Error in '%s': %s\n", path, error.c_str());
+    duk_push_string(context, fileName.c_str());
+    if (duk_pcompile_lstring_filename(context, DUK_COMPILE_EVAL, code, length) != 0) {
+        describeError(context, fileName, error, line);
+        duk_pop(context);
+        return false;
     }
-    script.setError(!result);
+    if (!run) {
+        duk_pop(context);
+        return true;
+    }
+    // As eval does: global code with the global object as `this`.
+    duk_push_global_object(context);
+    if (duk_pcall_method(context, 0) != DUK_EXEC_SUCCESS) {
+        describeError(context, fileName, error, line);
+        duk_pop(context);
+        return false;
+    }
+    duk_pop(context);
+    return true;
+}
+
+bool ScriptEngineDuktape::evalScript(Script& script) {
+    if (script.getData() == nullptr && !script.loadSupportedFile()) {
+        return false;
+    }
+    const std::string& path = script.getFilePath();
+    std::string error;
+    int line = 0;
+    bool result = evaluateSource(path, reinterpret_cast<const char*>(script.getData()), static_cast<size_t>(script.getDataLength()),
+                                 true, error, line);
+    if (!result) {
+        LOG_ERROR("Error in '%s': %s\n", path.c_str(), error.c_str());
+        script.setFailure(error, line);
+    } else {
+        script.setError(false);
+    }
     return result;
+}
+
+bool ScriptEngineDuktape::checkScript(Script& script) {
+    if (script.getData() == nullptr) {
+        return false;
+    }
+    const std::string& path = script.getFilePath();
+    std::string error;
+    int line = 0;
+    if (evaluateSource(path, reinterpret_cast<const char*>(script.getData()), static_cast<size_t>(script.getDataLength()), false,
+                       error, line)) {
+        return true;
+    }
+    LOG_ERROR("Error in '%s': %s\n", path.c_str(), error.c_str());
+    script.setFailure(error, line);
+    return false;
 }
 
 void ScriptEngineDuktape::synchronizeSettings() {

@@ -25,7 +25,16 @@ public:
     bool exit() override;
     void garbageCollect() override;
     bool evalString(const char* code) override;
+    // Evaluates the script's loaded text (reading the file first when nothing is loaded). A
+    // failure is logged and recorded on the script with the line of that file it happened in.
     bool evalScript(Script& script) override;
+    // Compiles the script's loaded text without running it: false, recorded on the script
+    // like evalScript's failures, when it has a syntax error.
+    bool checkScript(Script& script);
+    // Compiles and runs `length` bytes of `code` as global eval code named `fileName` (in
+    // error messages and stack traces). On failure `error` gets the error as text and `line`
+    // the line in `fileName` it happened in, or 0 when it happened elsewhere.
+    bool evaluateSource(const std::string& fileName, const char* code, size_t length, bool run, std::string& error, int& line);
     void synchronizeSettings() override;
 
     // Calls className.method(argument) with a string argument. Always true; errors are logged.

@@ -141,6 +141,11 @@ bool SyncRocket::exit() {
             }
             setRocketEditor(false);
         }
+        {
+            // Before the tracks they read into go with the device.
+            std::lock_guard<std::mutex> lock(trackFilesMutex);
+            trackFiles.clear();
+        }
         device.reset();
     }
     return true;
@@ -150,7 +155,39 @@ SyncTrack* SyncRocket::getSyncTrack(const char* name) {
     if (!device || name == nullptr) {
         return nullptr;
     }
-    return device->getTrack(name);
+    SyncTrack* known = device->findTrack(name);
+    if (known != nullptr) {
+        return known;
+    }
+    SyncTrack* track = device->getTrack(name);
+    if (track != nullptr && !device->isConnected()) {
+        watchTrackFile(*track);
+    }
+    return track;
+}
+
+void SyncRocket::watchTrackFile(SyncTrack& track) {
+    if (!Settings::gui.tool || rocketXmlLoaded || !SyncDevice::isFileSafeTrackName(track.getTrackName())) {
+        return;
+    }
+    auto file = std::make_unique<SyncTrackFileResource>(device->getTrackFilePath(track.getTrackName()), track);
+    if (!file->isFile()) {
+        return;
+    }
+    // Read once more, so the file counts as loaded and its later changes are seen.
+    file->load();
+    std::lock_guard<std::mutex> lock(trackFilesMutex);
+    trackFiles.push_back(std::move(file));
+}
+
+void SyncRocket::collectTrackFiles(std::vector<File*>& files) const {
+    if (editorServes.load()) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(trackFilesMutex);
+    for (const auto& file : trackFiles) {
+        files.push_back(file.get());
+    }
 }
 
 double SyncRocket::getSyncTrackCurrentValue(const SyncTrack* track) const {

@@ -3,13 +3,18 @@
 // either the editor's XML project file (read with tinyxml2) or one track file per track, or, in
 // tool mode, live from the editor over TCP. The editor's row changes move the demo timer and
 // its pause pauses it; tracks edited live are saved to track files on the editor's request and
-// when the connection is closed. Main thread only.
+// when the connection is closed. Main thread only, except collectTrackFiles(), which the
+// hot-reload watcher calls.
 
 #include "sync/Sync.h"
+#include "sync/SyncTrackFileResource.h"
 #include "sync/rocket/SyncDevice.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 class SyncRocket : public Sync {
 public:
@@ -32,7 +37,10 @@ public:
     bool init(Timer* timer, bool connectEditor);
 
     void connect();
-    void setRocketEditor(bool connected) { rocketEditor = connected; }
+    void setRocketEditor(bool connected) {
+        rocketEditor = connected;
+        editorServes.store(connected);
+    }
     bool isRocketEditor() const { return rocketEditor; }
     double getRowsPerBeat() const { return rowsPerBeat; }
     void setRowsPerBeat(double rows) { rowsPerBeat = rows; }
@@ -46,6 +54,11 @@ public:
     void save();
     bool parseRocketXml(std::string path);
 
+    // Tool mode: the track files read into tracks, for hot reload; nothing while the editor
+    // serves the tracks (they are its then) or the editor's XML project is in use. Safe on
+    // any thread; the files live until exit().
+    void collectTrackFiles(std::vector<File*>& files) const;
+
     bool isRocketXmlLoaded() const { return rocketXmlLoaded; }
     const std::string& getSyncPath() const { return syncPath; }
     SyncDevice* getDevice() const { return device.get(); }
@@ -54,6 +67,8 @@ private:
     static void pauseCallBack(void* argument, int flag);
     static void setRowCallBack(void* argument, int row);
     static int isPlayingCallBack(void* argument);
+    // Watches the file a track was just read from (tool mode, track files in use).
+    void watchTrackFile(SyncTrack& track);
 
     std::unique_ptr<SyncDevice> device;
     std::string syncPath;
@@ -61,4 +76,7 @@ private:
     double row = 0.0;
     bool rocketEditor = false;
     bool rocketXmlLoaded = false;
+    std::atomic<bool> editorServes{false};
+    std::vector<std::unique_ptr<SyncTrackFileResource>> trackFiles;
+    mutable std::mutex trackFilesMutex;
 };

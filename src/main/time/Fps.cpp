@@ -29,6 +29,11 @@ void Fps::update() {
     }
 }
 
+void Fps::pauseMeasure() {
+    frameCount = 0;
+    lastTime = clock();
+}
+
 void Fps::setTargetFps(double targetFps_) {
     targetFps = targetFps_;
     // Until something was measured, the target stands in for the measurement.

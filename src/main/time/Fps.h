@@ -13,6 +13,10 @@ public:
 
     // Once per drawn frame; the rate is refreshed about once a second.
     void update();
+    // While the demo is paused: frames drawn then (forced redraws) and the time between them
+    // do not count, so the rate keeps the value measured while running and measuring starts
+    // afresh when the demo runs again.
+    void pauseMeasure();
     double getFps() const { return fps; }
     void setTargetFps(double targetFps);
     double getTargetFps() const { return targetFps; }

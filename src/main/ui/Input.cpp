@@ -2,6 +2,7 @@
 
 #include "Logger.h"
 #include "Settings.h"
+#include "io/FileRefreshManager.h"
 #include "time/Timer.h"
 #include "ui/InputActionTarget.h"
 #include "ui/InputSdl.h"
@@ -84,8 +85,7 @@ void Input::toggleFullscreen() {
 }
 
 void Input::refresh() {
-    // Reloading goes through the hot-reload manager, which is not part of this build yet:
-    // until then there is nothing registered that could be reloaded.
+    FileRefreshManager::getInstance().forceReload();
 }
 
 void Input::redraw() {

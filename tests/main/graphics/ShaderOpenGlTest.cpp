@@ -137,12 +137,13 @@ TEST_F(ShaderOpenGlTest, ShadertoyShaderIsWrappedAndDrawsInCanvasPixels) {
     ASSERT_NE(shader, nullptr);
     ASSERT_TRUE(shader->load());
 
-    // The header first, the file's own text behind it unchanged.
+    // The header first, then a #line that numbers the file's own lines from 1, then the
+    // file's own text unchanged.
     std::string text = dataText(*shader);
     EXPECT_EQ(text.rfind("#version 330 core\n", 0), 0u);
     ASSERT_GE(text.size(), source.size());
     EXPECT_EQ(text.substr(text.size() - source.size()), source);
-    EXPECT_NE(text.find("// USER-GENERATED CONTENT BELOW\n" + source), std::string::npos);
+    EXPECT_NE(text.find("// USER-GENERATED CONTENT BELOW\n#line 1\n" + source), std::string::npos);
 
     // Only a fragment shader: the built-in vertex shader is added.
     ShaderProgramOpenGl* shadertoy = program("shadertoy");
@@ -287,7 +288,7 @@ TEST_F(ShaderOpenGlTest, ProjectCopyOfTheShadertoyHeaderWins) {
     writeData("toy.fs", source);
     ShaderOpenGl* shader = loadShader("toy.fs");
     ASSERT_TRUE(shader->load());
-    EXPECT_EQ(dataText(*shader), header + source);
+    EXPECT_EQ(dataText(*shader), header + "#line 1\n" + source);
     ShaderProgramOpenGl* toy = program("toy");
     toy->addShader(shader);
     ASSERT_TRUE(toy->link());
