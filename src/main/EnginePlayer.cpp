@@ -345,6 +345,7 @@ void EnginePlayer::processFrame() {
 
         setLoggerTimer(timer);
         timer.start();
+        fps.restartMeasure();
         if (Settings::gui.startPosition > 0.0) {
             LOG_INFO("Rewinding demo to position: %.2f", Settings::gui.startPosition);
             timer.setTimeInSeconds(Settings::gui.startPosition);
@@ -363,7 +364,7 @@ void EnginePlayer::processFrame() {
 
     if (timer.isPause()) {
         // The rate shown while paused is the one measured while running.
-        fps.pauseMeasure();
+        fps.restartMeasure();
         if (timer.getTimeInMilliseconds() != previousTime) {
             forceRedraw();
         }

@@ -147,6 +147,7 @@ bool AudioFileOgg::isCompleteOggStream(const unsigned char* bytes, size_t size) 
 bool AudioFileOgg::load() {
     setLoadedModifiedTime(lastModified());
     if (!loadSupportedFile()) {
+        setFailure("could not read the file");
         return false;
     }
     const char* path = getFilePath().c_str();
@@ -165,8 +166,10 @@ bool AudioFileOgg::load() {
         audio.setPosition(time);
     }
     if (!decoded) {
+        setFailure("not a playable Ogg Vorbis song (broken or cut short); the last good one plays on");
         return false;
     }
+    setError(false);
     LOG_INFO("Loaded audio. file:'%s', length:%.2f, channels:%d, sampleRate:%.0f", path, totalTime, channels, sampleRate);
     return true;
 }

@@ -29,7 +29,7 @@ void Fps::update() {
     }
 }
 
-void Fps::pauseMeasure() {
+void Fps::restartMeasure() {
     frameCount = 0;
     lastTime = clock();
 }

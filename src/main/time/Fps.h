@@ -13,10 +13,11 @@ public:
 
     // Once per drawn frame; the rate is refreshed about once a second.
     void update();
-    // While the demo is paused: frames drawn then (forced redraws) and the time between them
-    // do not count, so the rate keeps the value measured while running and measuring starts
-    // afresh when the demo runs again.
-    void pauseMeasure();
+    // Starts a new measuring second, keeping the rate measured so far. While the demo is
+    // paused, so that forced redraws and the time between them do not count (the rate keeps
+    // the value measured while running), and when the demo has loaded, so loading time does
+    // not count either.
+    void restartMeasure();
     double getFps() const { return fps; }
     void setTargetFps(double targetFps);
     double getTargetFps() const { return targetFps; }

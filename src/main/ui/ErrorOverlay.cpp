@@ -3,6 +3,8 @@
 #include "Logger.h"
 #include "ui/WindowSdl.h"
 
+#include <algorithm>
+
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
@@ -53,10 +55,31 @@ void ErrorOverlay::exit() {
     reports.clear();
 }
 
+void ErrorOverlay::setReports(std::vector<FileErrorReport> reports_) {
+    auto same = [](const FileErrorReport& a, const FileErrorReport& b) {
+        return a.file == b.file && a.line == b.line && a.message == b.message;
+    };
+    if (!std::equal(reports.begin(), reports.end(), reports_.begin(), reports_.end(), same)) {
+        changed = true;
+    }
+    reports = std::move(reports_);
+}
+
 void ErrorOverlay::draw() {
     if (!initialized || reports.empty()) {
         return;
     }
+    if (changed) {
+        changed = false;
+        buildFrame();
+        ImGui::Render();
+    }
+    buildFrame();
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+void ErrorOverlay::buildFrame() {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
@@ -77,6 +100,4 @@ void ErrorOverlay::draw() {
         ImGui::PopTextWrapPos();
     }
     ImGui::End();
-    ImGui::Render();
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }

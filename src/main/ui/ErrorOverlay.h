@@ -31,12 +31,18 @@ public:
     void exit();
     bool isInitialized() const { return initialized; }
 
-    void setReports(std::vector<FileErrorReport> reports_) { reports = std::move(reports_); }
+    void setReports(std::vector<FileErrorReport> reports_);
     const std::vector<FileErrorReport>& getReports() const { return reports; }
     // Draws the panel when there is something to show.
     void draw();
 
 private:
+    // One Dear ImGui frame with the panel, up to its end.
+    void buildFrame();
+
     std::vector<FileErrorReport> reports;
     bool initialized = false;
+    // The panel changed: Dear ImGui measures a window that sizes itself in a frame it does not
+    // show, so a new panel takes one frame that is thrown away.
+    bool changed = false;
 };
