@@ -87,12 +87,12 @@ void FileRefreshManager::markModified() {
             lock.lock();
         }
     }
-    lock.unlock();
-    running.store(false);
-    LOG_DEBUG("refreshModified thread exiting");
-    lock.lock();
     finished = true;
     wake.notify_all();
+    lock.unlock();
+    LOG_DEBUG("refreshModified thread exiting");
+    // The last touch of this object: a watcher that exit() gave up on is done once it is clear.
+    running.store(false);
 }
 
 bool FileRefreshManager::exit() {
