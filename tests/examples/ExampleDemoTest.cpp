@@ -9,8 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include "Logger.h"
+#include "Settings.h"
+
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -51,6 +57,41 @@ TEST(ExampleDemoTest, EveryQuarterSecondDrawsWithoutErrors) {
     });
     EXPECT_TRUE(test::logHeaders(log, "ERROR").empty()) << log;
     EXPECT_TRUE(test::logHeaders(log, "WARNING").empty()) << log;
+}
+
+TEST(ExampleDemoTest, ToolModeWithTheValidatorDrawsTheFramesOfPlayMode) {
+    const double moments[] = {4.0, 11.5, 18.0};
+    std::vector<test::RgbaImage> played;
+    {
+        test::PlayerRun run;
+        copyExample(run);
+        ASSERT_TRUE(run.start(192, 108));
+        for (double seconds : moments) {
+            run.renderAt(seconds);
+            played.push_back(run.canvas());
+        }
+    }
+    test::PlayerRun run;
+    copyExample(run);
+    // Every shader goes through glslangValidator (installed with the build tools) as compiled.
+    Settings::gui.tool = true;
+    Settings::gui.glslValidator = true;
+    Settings::logger.logLevel = LOG_LEVEL_WARNING;
+    std::string log = test::captureOutput([&run]() { ASSERT_TRUE(run.start(192, 108)); });
+    EXPECT_EQ(log.find("Shader not valid"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Could not find GLSL validator"), std::string::npos) << "the validator must be installed\n" << log;
+    EXPECT_TRUE(test::logHeaders(log, "ERROR").empty()) << log;
+    for (size_t i = 0; i < played.size(); i++) {
+        run.renderAt(moments[i]);
+        test::RgbaImage tool = run.canvas();
+        ASSERT_EQ(tool.width, played[i].width);
+        ASSERT_EQ(tool.height, played[i].height);
+        int worst = 0;
+        for (size_t p = 0; p < tool.pixels.size(); p++) {
+            worst = std::max(worst, std::abs(int(tool.pixels[p]) - int(played[i].pixels[p])));
+        }
+        EXPECT_LE(worst, 1) << "at " << moments[i] << " s";
+    }
 }
 
 TEST(ExampleDemoTest, EnginePlaysTheEndAndExitsCleanly) {
