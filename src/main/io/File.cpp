@@ -192,18 +192,29 @@ Date File::lastModified() {
 }
 
 bool File::modified() {
+    uint64_t settlesAt = 0;
+    return modified(settlesAt);
+}
+
+bool File::modified(uint64_t& settlesAt) {
+    settlesAt = 0;
     if (!isLoaded()) {
         return false;
     }
     uint64_t lastModifiedTime = lastModified().getTime();
     uint64_t now = Date().getTime();
     int grace = modifyGracePeriod.load();
-    uint64_t quietSince = now - static_cast<uint64_t>(grace > 0 ? grace : 0);
-    if (loadedModifiedTime.load() < lastModifiedTime && lastModifiedTime < quietSince) {
+    uint64_t gracePeriod = static_cast<uint64_t>(grace > 0 ? grace : 0);
+    uint64_t quietSince = now - gracePeriod;
+    if (loadedModifiedTime.load() >= lastModifiedTime) {
+        return false;
+    }
+    if (lastModifiedTime < quietSince) {
         LOG_INFO("File is modified! '%s', lastmodified:%llu, now:%llu", filePath.c_str(),
                  static_cast<unsigned long long>(lastModifiedTime), static_cast<unsigned long long>(now));
         return true;
     }
+    settlesAt = lastModifiedTime + gracePeriod + 1;
     return false;
 }
 

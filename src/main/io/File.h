@@ -53,6 +53,10 @@ public:
     int getModifyGracePeriod() const { return modifyGracePeriod.load(); }
     // Changed on disk since the last load and left alone for the grace period since.
     bool modified();
+    // The same; when the file changed but is not quiet for long enough yet, `settlesAt` gets
+    // the wall-clock milliseconds at which it will be (0 otherwise), so a watcher can look
+    // again right then instead of a whole sleep later.
+    bool modified(uint64_t& settlesAt);
     Date lastModified();
     uint64_t length();
 

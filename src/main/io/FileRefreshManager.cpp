@@ -86,6 +86,22 @@ void FileRefreshManager::markModified() {
             markFilesForRefresh();
             lock.lock();
         }
+        // A file that changed but was not quiet yet is looked at again the moment it will be,
+        // so a save reaches the screen within one sleep and its grace period, not two sleeps.
+        uint64_t settles = settlesAt.exchange(0);
+        while (settles != 0 && !exitRequested.load()) {
+            uint64_t now = SystemTime::getTimeInMillis();
+            if (now < settles) {
+                wake.wait_for(lock, std::chrono::milliseconds(settles - now), [this]() { return exitRequested.load(); });
+            }
+            if (exitRequested.load() || reloadAll.load()) {
+                break;
+            }
+            lock.unlock();
+            markFilesForRefresh();
+            lock.lock();
+            settles = settlesAt.exchange(0);
+        }
     }
     finished = true;
     wake.notify_all();
@@ -147,18 +163,28 @@ size_t FileRefreshManager::markFilesForRefresh() {
     }
 
     std::vector<File*> marked;
+    uint64_t settles = 0;
     for (File* file : watchedFiles()) {
         if (exitRequested.load()) {
             return 0;
         }
-        // A pass over n files takes at least n ms, so the watcher never hogs a core.
-        SystemTime::sleepInMillis(1);
         if (file->getFileScope() == FileScope::EMBEDDED) {
             continue;
         }
-        if (reloadAll.load() || file->modified()) {
+        // A pass over n files takes at least n ms, so the watcher never hogs a core. Built-in
+        // files cost nothing to skip, so they add no wait to the pass.
+        SystemTime::sleepInMillis(1);
+        uint64_t fileSettlesAt = 0;
+        if (reloadAll.load() || file->modified(fileSettlesAt)) {
             marked.push_back(file);
+        } else if (fileSettlesAt != 0 && (settles == 0 || fileSettlesAt < settles)) {
+            settles = fileSettlesAt;
         }
+    }
+    // Only a wait shorter than the next regular pass is worth noting.
+    int sleep = Settings::gui.fileRefreshThreadSleep;
+    if (settles != 0 && settles < SystemTime::getTimeInMillis() + static_cast<uint64_t>(sleep > 0 ? sleep : 0)) {
+        settlesAt.store(settles);
     }
     if (marked.empty()) {
         return 0;

@@ -78,6 +78,9 @@ private:
     bool reloading = false;
     uint64_t reloadGeneration = 0;
     std::atomic<uint64_t> reloadCount{0};
+    // Wall-clock milliseconds at which the earliest changed-but-not-quiet file of the last pass
+    // will be quiet, when that comes before the next regular pass; 0 for none.
+    std::atomic<uint64_t> settlesAt{0};
     std::thread watcher;
     std::atomic<FileRefreshTarget*> target{nullptr};
 };

@@ -196,7 +196,10 @@ TEST_F(FileTest, RenameOverSaveIsModifiedOnceTheGracePeriodHasPassed) {
     // Same size, saved within the same second as the load: still a change.
     project.renameOver("data/shader.fs", "void main() {;}");
     file.setModifyGracePeriod(60 * 1000);
-    EXPECT_FALSE(file.modified()) << "not quiet for the grace period yet";
+    uint64_t settlesAt = 0;
+    EXPECT_FALSE(file.modified(settlesAt)) << "not quiet for the grace period yet";
+    // A watcher can come back the moment it will be.
+    EXPECT_EQ(settlesAt, file.lastModified().getTime() + 60 * 1000 + 1);
     file.setModifyGracePeriod(1);
     SystemTime::sleepInMillis(5);
     testing::internal::CaptureStdout();
@@ -208,7 +211,8 @@ TEST_F(FileTest, RenameOverSaveIsModifiedOnceTheGracePeriodHasPassed) {
     ASSERT_TRUE(file.load());
     EXPECT_EQ(dataText(file), "void main() {;}");
     SystemTime::sleepInMillis(5);
-    EXPECT_FALSE(file.modified());
+    EXPECT_FALSE(file.modified(settlesAt));
+    EXPECT_EQ(settlesAt, 0u);
 }
 
 TEST_F(FileTest, SizeChangeCountsFromWhenItWasSeenEvenIfTheTimeStampStays) {
