@@ -1,3 +1,13 @@
+// EnginePlayer, in sections:
+//   construction and the uniform rows the player owns ...... getInstance, EnginePlayer, addUniformRows
+//   start-up ................................................ init
+//   loading the demo and the frame loop ...................... load, run, reachedEnd, processFrame
+//   tool mode: hot reload and the errors shown ............... reloadChangedFiles, collectWatchedFiles,
+//                                                              resetTitle, showFileErrors
+//   the window title and drawing a frame ..................... updateWindowTitle, mainScreenDraw,
+//                                                              followCanvasSize
+//   tear-down ............................................... exit, resetState
+
 #include "EnginePlayer.h"
 
 #include "BuildInfo.h"

@@ -253,6 +253,10 @@ TEST(EnginePlayerReloadTest, ABrokenSaveKeepsThePictureAndShowsTheAuthorsLineUnt
         {"script", "Demo.js", demo("_embedded/defaultWhite.png", "tint.fs", ""),
          "Demo.prototype.init = function() {\n    this.loader.addAnimation([{start: 0,, }]);\n};\n", 2,
          demo("_embedded/defaultWhite.png", "", "{r: 0, g: 255, b: 0}"), {255, 0, 0}, {0, 255, 0}},
+        // It compiles but throws in the demo's init: the version that worked runs again.
+        {"script that throws", "Demo.js", demo("_embedded/defaultWhite.png", "tint.fs", ""),
+         "Demo.prototype.init = function() {\n    undefinedFunction();\n};\n", 2,
+         demo("_embedded/defaultWhite.png", "", "{r: 0, g: 255, b: 0}"), {255, 0, 0}, {0, 255, 0}},
     };
     for (const BrokenCase& edit : cases) {
         SCOPED_TRACE(edit.name);

@@ -95,7 +95,7 @@ bool FontFontStash::load() {
     context = std::move(fresh);
     fontId = id;
     setError(false);
-    LOG_INFO("Loaded font. file:'%s', fontId:%d, this:0x%p", path, fontId, static_cast<void*>(this));
+    LOG_INFO("Loaded font. file:'%s', fontId:%d, this:0x%p", path, fontId.load(), static_cast<void*>(this));
     return true;
 }
 
@@ -103,14 +103,14 @@ void FontFontStash::drawText(double x, double y, double z, double size, std::str
     (void)z;
     if (context == nullptr || fontId == -1) {
         if (!warnedUninitialized) {
-            LOG_WARNING("Font has not been initialized! font:0x%p, fontInternalId:%d", static_cast<void*>(this), fontId);
+            LOG_WARNING("Font has not been initialized! font:0x%p, fontInternalId:%d", static_cast<void*>(this), fontId.load());
             warnedUninitialized = true;
         }
         return;
     }
     ShaderProgram::useCurrentBind();
     context->clearState();
-    context->setFont(fontId);
+    context->setFont(fontId.load());
     context->setSize(static_cast<float>(size));
     context->setColor(0xFFFFFFFFu);
     context->setAlign(font::ALIGN_CENTER | font::ALIGN_MIDDLE);

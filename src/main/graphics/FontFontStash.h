@@ -5,6 +5,7 @@
 
 #include "graphics/Font.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -26,11 +27,12 @@ public:
 
     // Null until loaded.
     font::GlyphAtlas* getContext() const { return context.get(); }
-    int getFontId() const { return fontId; }
+    int getFontId() const { return fontId.load(); }
 
 private:
     std::unique_ptr<font::GlyphAtlas> context;
-    int fontId = -1;
+    // Atomic: the hot-reload watcher asks isLoaded() while the main thread reloads.
+    std::atomic<int> fontId{-1};
     // The "not initialized" warning is given once per load attempt, not once per frame.
     bool warnedUninitialized = false;
 };

@@ -7,6 +7,7 @@
 #include "io/FileRefreshTarget.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <chrono>
 #include <string>
 #include <system_error>
@@ -16,6 +17,11 @@ namespace {
 // How long exit() waits for the watcher: a pass stops at the next file once asked, so only a
 // file system that hangs inside one call keeps it longer.
 constexpr int EXIT_WAIT_MS = 2000;
+
+// For "pointer: 0x..." in messages: %p prints its own "0x" here.
+uintptr_t address(const File* file) {
+    return reinterpret_cast<uintptr_t>(file);
+}
 
 }  // namespace
 
@@ -200,7 +206,7 @@ size_t FileRefreshManager::markFilesForRefresh() {
         waiting = pending.size();
     }
     for (File* file : marked) {
-        LOG_INFO("Marking file '%s' for refresh. pointer: 0x%p", file->getFilePath().c_str(), static_cast<void*>(file));
+        LOG_INFO("Marking file '%s' for refresh. pointer: 0x%" PRIxPTR, file->getFilePath().c_str(), address(file));
     }
     return waiting;
 }
@@ -240,7 +246,7 @@ void FileRefreshManager::forceReload() {
         return;
     }
     for (File* file : marked) {
-        LOG_INFO("Marking file '%s' for refresh. pointer: 0x%p", file->getFilePath().c_str(), static_cast<void*>(file));
+        LOG_INFO("Marking file '%s' for refresh. pointer: 0x%" PRIxPTR, file->getFilePath().c_str(), address(file));
     }
 }
 
@@ -275,7 +281,7 @@ void FileRefreshManager::reloadModified() {
             LOG_ERROR("NULL file in reloading");
             continue;
         }
-        LOG_INFO("Reloading file '%s'. pointer: 0x%p", file->getFilePath().c_str(), static_cast<void*>(file));
+        LOG_INFO("Reloading file '%s'. pointer: 0x%" PRIxPTR, file->getFilePath().c_str(), address(file));
         // A file that fails to load has said why and keeps its last good state; it is tried
         // again when it changes again.
         file->load();

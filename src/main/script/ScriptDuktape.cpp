@@ -59,8 +59,10 @@ bool ScriptDuktape::evaluate(const char* source, size_t length) {
         setFailure(error, line);
         return false;
     }
-    if (!initCall.empty() && !engine.evalString(initCall.c_str())) {
-        setFailure(std::string("initialization failed: ") + initCall);
+    // The demo's own init runs here: an error in it is reported at its line in this file.
+    if (!initCall.empty() && !engine.evaluateSource(initCall, initCall.data(), initCall.size(), true, error, line, getFilePath())) {
+        LOG_ERROR("eval failed for '%s': %s\n", initCall.c_str(), error.c_str());
+        setFailure(error, line);
         return false;
     }
     return true;

@@ -195,15 +195,16 @@ void describeError(duk_context* ctx, const std::string& fileName, std::string& e
 }  // namespace
 
 bool ScriptEngineDuktape::evaluateSource(const std::string& fileName, const char* code, size_t length, bool run, std::string& error,
-                                         int& line) {
+                                         int& line, const std::string& lineFile) {
     line = 0;
+    const std::string& owner = lineFile.empty() ? fileName : lineFile;
     if (context == nullptr) {
         error = "script engine not initialized";
         return false;
     }
     duk_push_string(context, fileName.c_str());
     if (duk_pcompile_lstring_filename(context, DUK_COMPILE_EVAL, code, length) != 0) {
-        describeError(context, fileName, error, line);
+        describeError(context, owner, error, line);
         duk_pop(context);
         return false;
     }
@@ -214,7 +215,7 @@ bool ScriptEngineDuktape::evaluateSource(const std::string& fileName, const char
     // As eval does: global code with the global object as `this`.
     duk_push_global_object(context);
     if (duk_pcall_method(context, 0) != DUK_EXEC_SUCCESS) {
-        describeError(context, fileName, error, line);
+        describeError(context, owner, error, line);
         duk_pop(context);
         return false;
     }

@@ -32,9 +32,11 @@ public:
     // like evalScript's failures, when it has a syntax error.
     bool checkScript(Script& script);
     // Compiles and runs `length` bytes of `code` as global eval code named `fileName` (in
-    // error messages and stack traces). On failure `error` gets the error as text and `line`
-    // the line in `fileName` it happened in, or 0 when it happened elsewhere.
-    bool evaluateSource(const std::string& fileName, const char* code, size_t length, bool run, std::string& error, int& line);
+    // error messages and stack traces); with `run` false it is only compiled. On failure
+    // `error` gets the error as text and `line` the line of `lineFile` (`fileName` when empty)
+    // it happened in, or 0 when it happened elsewhere.
+    bool evaluateSource(const std::string& fileName, const char* code, size_t length, bool run, std::string& error, int& line,
+                        const std::string& lineFile = "");
     void synchronizeSettings() override;
 
     // Calls className.method(argument) with a string argument. Always true; errors are logged.

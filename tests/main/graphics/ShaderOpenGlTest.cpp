@@ -179,6 +179,10 @@ TEST_F(ShaderOpenGlTest, CompileErrorIsLoggedWithTheDriverText) {
     EXPECT_NE(log.find("error"), std::string::npos) << log;
     EXPECT_EQ(shader->getId(), 0u);
     EXPECT_FALSE(shader->isLoaded());
+    // Recorded for the tool with the line and the compiler's words.
+    EXPECT_TRUE(shader->getError());
+    EXPECT_EQ(shader->getErrorLine(), 3);
+    EXPECT_FALSE(shader->getErrorMessage().empty());
 
     // A program made of it does not link and has nothing to draw with.
     ShaderProgramOpenGl* broken = program("broken");
@@ -189,6 +193,29 @@ TEST_F(ShaderOpenGlTest, CompileErrorIsLoggedWithTheDriverText) {
     EXPECT_NE(log.find("Can't attach shader. program:'broken', shaderFile:'data/broken.fs'"), std::string::npos) << log;
     EXPECT_FALSE(broken->isLinked());
     EXPECT_EQ(broken->getId(), 0u);
+}
+
+TEST_F(ShaderOpenGlTest, CompilerErrorsInAShadertoyShaderNameTheAuthorsLine) {
+    // Line 4 of the author's file, behind the header's lines once wrapped.
+    writeData("toy.fs", "void mainImage(out vec4 fragColor, in vec2 fragCoord) {\n"
+                        "    vec2 uv = fragCoord / iResolution.xy;\n"
+                        "    fragColor = vec4(uv, 0.0, 1.0);\n"
+                        "    fragColor += undeclaredThing;\n"
+                        "}\n");
+    ShaderOpenGl* shader = loadShader("toy.fs");
+    ASSERT_NE(shader, nullptr);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(shader->load());
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("log: 0:4("), std::string::npos) << log;
+    EXPECT_EQ(shader->getErrorLine(), 4) << shader->getErrorMessage();
+    EXPECT_NE(shader->getErrorMessage().find("undeclaredThing"), std::string::npos) << shader->getErrorMessage();
+
+    // Fixed: compiled, and the error is gone.
+    writeData("toy.fs", "void mainImage(out vec4 fragColor, in vec2 fragCoord) { fragColor = vec4(1.0); }\n");
+    EXPECT_TRUE(shader->load());
+    EXPECT_FALSE(shader->getError());
+    EXPECT_EQ(shader->getErrorLine(), 0);
 }
 
 TEST_F(ShaderOpenGlTest, BrokenEditKeepsTheLastGoodShaderAndPicture) {

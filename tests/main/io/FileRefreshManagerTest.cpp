@@ -108,12 +108,18 @@ protected:
         ASSERT_EQ(std::rename((path + ".saving").c_str(), path.c_str()), 0);
     }
 
-    std::unique_ptr<CountingFile> loadedFile(const std::string& name, const std::string& content, bool takesCacheLock = false) {
+    // The files live as long as the fixture, so the watcher (stopped in TearDown) never sees
+    // one destroyed.
+    CountingFile* loadedFile(const std::string& name, const std::string& content, bool takesCacheLock = false) {
         dir.write(name, content);
-        auto file = std::make_unique<CountingFile>(dir.file(name), takesCacheLock);
+        CountingFile* file = unloadedFile(name, takesCacheLock);
         EXPECT_TRUE(file->load());
         file->loads = 0;
         return file;
+    }
+    CountingFile* unloadedFile(const std::string& name, bool takesCacheLock = false) {
+        files.push_back(std::make_unique<CountingFile>(dir.file(name), takesCacheLock));
+        return files.back().get();
     }
 
     // Reloads as the frame loop does until `done` holds or the time is up.
@@ -133,6 +139,7 @@ protected:
 
     test::SettingsGuard settings;
     test::TempDir dir;
+    std::vector<std::unique_ptr<CountingFile>> files;
     FakePlayer player;
     FileRefreshManager manager;
 };
@@ -142,8 +149,8 @@ TEST_F(FileRefreshManagerTest, ChangedProjectFilesReloadOnceBuiltInAndUnloadedOn
     auto builtIn = loadedFile("builtin.fs", "one");
     builtIn->setFileScope(FileScope::EMBEDDED);
     dir.write("unloaded.fs", "one");
-    CountingFile unloaded(dir.file("unloaded.fs"));
-    player.files = {project.get(), builtIn.get(), &unloaded};
+    CountingFile* unloaded = unloadedFile("unloaded.fs");
+    player.files = {project, builtIn, unloaded};
     ASSERT_TRUE(manager.start());
     ASSERT_TRUE(manager.isRunning());
 
@@ -158,7 +165,7 @@ TEST_F(FileRefreshManagerTest, ChangedProjectFilesReloadOnceBuiltInAndUnloadedOn
     EXPECT_EQ(project->loads.load(), 1) << log;
     EXPECT_EQ(project->texts.back(), "two, longer");
     EXPECT_EQ(builtIn->loads.load(), 0) << log;
-    EXPECT_EQ(unloaded.loads.load(), 0) << log;
+    EXPECT_EQ(unloaded->loads.load(), 0) << log;
     EXPECT_NE(log.find("Marking file '" + dir.file("shader.fs") + "' for refresh."), std::string::npos) << log;
     EXPECT_NE(log.find("Reloading file '" + dir.file("shader.fs") + "'."), std::string::npos) << log;
     EXPECT_EQ(log.find("builtin.fs' for refresh"), std::string::npos) << log;
@@ -170,7 +177,7 @@ TEST_F(FileRefreshManagerTest, ChangedProjectFilesReloadOnceBuiltInAndUnloadedOn
 TEST_F(FileRefreshManagerTest, OutsideToolModeNothingIsWatched) {
     Settings::gui.tool = false;
     auto project = loadedFile("shader.fs", "one");
-    player.files = {project.get()};
+    player.files = {project};
     EXPECT_TRUE(manager.start());
     EXPECT_FALSE(manager.isRunning());
     save("shader.fs", "two, longer");
@@ -206,7 +213,7 @@ TEST_F(FileRefreshManagerTest, ForcedReloadMarksEveryProjectFileAndHoldsOnlyARun
         builtIn->setFileScope(FileScope::EMBEDDED);
         player.files.clear();
         if (forced.withFiles) {
-            player.files = {project.get(), builtIn.get()};
+            player.files = {project, builtIn};
         }
         player.paused = forced.pausedBefore;
         player.pauseCalls = 0;
@@ -246,11 +253,11 @@ TEST_F(FileRefreshManagerTest, SavingInATightLoopNeitherDeadlocksNorReloadsHalfA
     // that deadlocks when a pass holds that lock while it waits for the reload's.
     Settings::gui.fileRefreshThreadSleep = 1;
     Settings::gui.fileModifyGracePeriod = 2;
-    std::vector<std::unique_ptr<CountingFile>> files;
+    std::vector<CountingFile*> saved;
     std::set<std::string> written;
     for (int i = 0; i < 4; i++) {
-        files.push_back(loadedFile("file" + std::to_string(i) + ".fs", "version 0 of file", true));
-        player.files.push_back(files.back().get());
+        saved.push_back(loadedFile("file" + std::to_string(i) + ".fs", "version 0 of file", true));
+        player.files.push_back(saved.back());
     }
     written.insert("version 0 of file");
     ASSERT_TRUE(manager.start());
@@ -268,7 +275,7 @@ TEST_F(FileRefreshManagerTest, SavingInATightLoopNeitherDeadlocksNorReloadsHalfA
             std::thread saver([&]() {
                 auto end = Clock::now() + std::chrono::seconds(2);
                 for (size_t n = 0; Clock::now() < end; n++) {
-                    save("file" + std::to_string(n % files.size()) + ".fs", versions[n % versions.size()]);
+                    save("file" + std::to_string(n % saved.size()) + ".fs", versions[n % versions.size()]);
                 }
                 saving = false;
             });
@@ -289,7 +296,7 @@ TEST_F(FileRefreshManagerTest, SavingInATightLoopNeitherDeadlocksNorReloadsHalfA
         });
     });
     int loads = 0;
-    for (const auto& file : files) {
+    for (CountingFile* file : saved) {
         loads += file->loads.load();
         std::lock_guard<std::mutex> lock(file->textMutex);
         for (const std::string& text : file->texts) {
@@ -302,7 +309,7 @@ TEST_F(FileRefreshManagerTest, SavingInATightLoopNeitherDeadlocksNorReloadsHalfA
 
 TEST_F(FileRefreshManagerTest, ExitGivesUpOnAWatcherThatDoesNotStop) {
     auto project = loadedFile("shader.fs", "one");
-    player.files = {project.get()};
+    player.files = {project};
     ASSERT_TRUE(manager.start());
     // The watcher hangs inside a pass (as in a file system call that never returns).
     player.blockCollect = true;
