@@ -23,6 +23,10 @@ std::mutex& loggerMutex() {
 
 const char* printState = "N/A";
 LoggerClock loggerClock;
+// The clock belongs to the thread that installed it (the demo timer is the main thread's):
+// entries from other threads are stamped with the time it read last.
+std::thread::id loggerClockThread;
+uint64_t lastClockTime = 0;
 const char* const uninitializedTime = "00:00.000";
 std::string previousLogOutput;
 uint64_t previousLogOutputTime = 0;
@@ -90,6 +94,8 @@ const char* stripFilePath(const char* path) {
 void setLoggerClock(LoggerClock clock) {
     std::lock_guard<std::mutex> lock(loggerMutex());
     loggerClock = std::move(clock);
+    loggerClockThread = std::this_thread::get_id();
+    lastClockTime = 0;
 }
 
 void clearLoggerTimer() {
@@ -161,7 +167,10 @@ void __debugPrintf(const char* file, const char* function, int line, int level, 
 
         std::string timeText = uninitializedTime;
         if (loggerClock) {
-            uint64_t now = loggerClock();
+            if (loggerClockThread == std::this_thread::get_id()) {
+                lastClockTime = loggerClock();
+            }
+            uint64_t now = lastClockTime;
             timeText = demoTimerFormat().format(Date(now));
             // Unsigned difference: moving the timer backwards lets everything through.
             if (now - previousLogOutputTime < Settings::logger.duplicateLogGracePeriod && message == previousLogOutput) {

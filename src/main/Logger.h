@@ -28,7 +28,8 @@ void __debugPrintf(const char* file, const char* function, int line, int level, 
 // install themselves (setLoggerTimer in time/Timer.h, setLoggerWindow in ui/Window.h).
 
 // Demo time in milliseconds. While one is attached, entries are stamped with it and repeats
-// within the grace period are dropped.
+// within the grace period are dropped. It is only called on the thread that installed it;
+// entries from other threads carry the time it gave last.
 using LoggerClock = std::function<uint64_t()>;
 void setLoggerClock(LoggerClock clock);
 // Detaches the demo clock (entries show "00:00.000" again). Used when the timer goes away.

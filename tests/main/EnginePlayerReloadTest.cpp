@@ -351,17 +351,15 @@ TEST(EnginePlayerReloadTest, TheToolPausesAtTheEndAndTheTitleSaysSo) {
     timer->setTimeInSeconds(1.5);
     timer->pause(false);
     std::string log = test::captureOutput([&]() {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        // run() returns only when the user quits: it is asked to once the demo is paused.
-        std::thread quitter([&]() {
-            while (!timer->isPause() && std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            player.getInput()->setUserExit(true);
+        // run() returns only when the user quits: the window is closed well after the end.
+        std::thread closer([]() {
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            SDL_Event close{};
+            close.type = SDL_QUIT;
+            SDL_PushEvent(&close);
         });
         player.run();
-        quitter.join();
+        closer.join();
     });
     EXPECT_TRUE(timer->isPause());
     EXPECT_GE(timer->getTimeInSeconds(), 2.0);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <regex>
 #include <thread>
 
@@ -100,6 +101,26 @@ TEST(LoggerPathTest, StripFilePathKeepsTheLastComponent) {
     EXPECT_STREQ(stripFilePath("src/main/Logger.cpp"), "Logger.cpp");
     EXPECT_STREQ(stripFilePath("C:\\src\\main\\Logger.cpp"), "Logger.cpp");
     EXPECT_STREQ(stripFilePath("Logger.cpp"), "Logger.cpp");
+}
+
+TEST_F(LoggerTest, OtherThreadsGetTheDemoTimeTheClocksOwnThreadReadLast) {
+    std::thread::id owner = std::this_thread::get_id();
+    std::atomic<bool> calledElsewhere{false};
+    setLoggerClock([&]() -> uint64_t {
+        if (std::this_thread::get_id() != owner) {
+            calledElsewhere = true;
+        }
+        return 61'500;
+    });
+    testing::internal::CaptureStdout();
+    LOG_INFO("main thread");
+    std::thread other([]() { LOG_INFO("watcher thread"); });
+    other.join();
+    std::string output = testing::internal::GetCapturedStdout();
+    clearLoggerTimer();
+    // The demo clock belongs to the main thread: another thread never calls it.
+    EXPECT_FALSE(calledElsewhere.load());
+    EXPECT_NE(output.find("[01:01.500]"), output.rfind("[01:01.500]")) << output;
 }
 
 TEST_F(LoggerTest, ManyThreadsNeverInterleaveEntries) {
