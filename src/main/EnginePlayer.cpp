@@ -424,6 +424,9 @@ void EnginePlayer::collectWatchedFiles(std::vector<File*>& files) {
     for (AudioFile* song : MemoryManager<AudioFile>::getInstance().snapshot()) {
         files.push_back(song);
     }
+    for (VideoFile* video : MemoryManager<VideoFile>::getInstance().snapshot()) {
+        files.push_back(video);
+    }
     for (Font* font : MemoryManager<Font>::getInstance().snapshot()) {
         files.push_back(font);
     }
