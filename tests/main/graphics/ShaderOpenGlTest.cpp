@@ -88,6 +88,26 @@ TEST_P(ShadertoyDetectionTest, MainImageWithoutMainIsShadertoy) {
     EXPECT_EQ(shader.isShadertoyShader(), detection.shadertoy);
 }
 
+// Long runs of blanks or tokens are scanned in one pass: no stack overflow, no quadratic time.
+TEST_F(ShadertoyDetectionTest, HugeRunsOfBlanksAreScannedInOnePass) {
+    const std::string header = "void mainImage(out vec4 fragColor, in vec2 fragCoord)";
+    const struct {
+        std::string source;
+        bool shadertoy;
+    } cases[] = {
+        {header + std::string(1 << 20, ' ') + "{ fragColor = vec4(1.0); }", true},
+        {std::string(1 << 20, '\n') + header + "{}", true},
+        {header + std::string(1 << 20, ' ') + ";", false},
+        {header + "{}" + std::string(1 << 20, '(') + "void main() {}", false},
+    };
+    for (const auto& c : cases) {
+        project.write("data/long.fs", c.source);
+        ShaderOpenGl shader("long.fs");
+        ASSERT_TRUE(shader.loadRaw());
+        EXPECT_EQ(shader.isShadertoyShader(), c.shadertoy) << c.source.size();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sources, ShadertoyDetectionTest,
     ::testing::Values(

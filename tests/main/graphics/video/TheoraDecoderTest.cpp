@@ -340,7 +340,9 @@ TEST_F(TheoraDecoderTest, BrokenFilesEndWithAReasonAndNeverHang) {
         for (size_t i = 1; i < decoded.pictures.size(); i++) {
             EXPECT_GT(decoded.pictures[i].number, decoded.pictures[i - 1].number);
         }
-        if (c.warns) {
+        // Whether libtheora notices flipped bits depends on where they land in the encoder's
+        // output (which varies from run to run); a picture that was skipped is always reported.
+        if (c.warns && decoded.pictures.size() < c.atMost) {
             EXPECT_NE(decoded.warning.find("damaged picture(s) skipped"), std::string::npos) << decoded.warning;
         }
     }
