@@ -80,6 +80,18 @@ bool Socket::waitFor(short events, int64_t deadlineMillis, const char* what) {
     }
 }
 
+bool Socket::retryAfterFailure(short events, int64_t deadlineMillis, const char* what) {
+    if (errno == EINTR) {
+        return true;
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        return waitFor(events, deadlineMillis, what);
+    }
+    LOG_WARNING("Socket %s failed: %s. host:%s, port:%u, type:%s", what, std::strerror(errno), host.c_str(),
+                static_cast<unsigned>(port), typeName());
+    return false;
+}
+
 bool Socket::establishConnection() {
     if (!init()) {
         return false;
@@ -163,15 +175,8 @@ bool Socket::sendData(const void* data, size_t length, int flags) {
     do {
         ssize_t result = ::send(socket, bytes + sent, length - sent, flags | SEND_FLAGS);
         if (result < 0) {
-            if (errno == EINTR) {
+            if (retryAfterFailure(POLLOUT, deadline, "send")) {
                 continue;
-            }
-            if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(POLLOUT, deadline, "send")) {
-                continue;
-            }
-            if (errno != EAGAIN && errno != EWOULDBLOCK) {
-                LOG_WARNING("Socket send failed: %s. host:%s, port:%u, type:%s", std::strerror(errno), host.c_str(),
-                            static_cast<unsigned>(port), typeName());
             }
             return false;
         }
@@ -194,15 +199,8 @@ bool Socket::receiveData(void* buffer, size_t length, int flags) {
             if (result >= 0) {
                 return static_cast<size_t>(result) == length;
             }
-            if (errno == EINTR) {
+            if (retryAfterFailure(POLLIN, deadline, "receive")) {
                 continue;
-            }
-            if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(POLLIN, deadline, "receive")) {
-                continue;
-            }
-            if (errno != EAGAIN && errno != EWOULDBLOCK) {
-                LOG_WARNING("Socket receive failed: %s. host:%s, port:%u, type:%s", std::strerror(errno), host.c_str(),
-                            static_cast<unsigned>(port), typeName());
             }
             return false;
         }
@@ -219,15 +217,8 @@ bool Socket::receiveData(void* buffer, size_t length, int flags) {
                         received, length, host.c_str(), static_cast<unsigned>(port), typeName());
             return false;
         }
-        if (errno == EINTR) {
+        if (retryAfterFailure(POLLIN, deadline, "receive")) {
             continue;
-        }
-        if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(POLLIN, deadline, "receive")) {
-            continue;
-        }
-        if (errno != EAGAIN && errno != EWOULDBLOCK) {
-            LOG_WARNING("Socket receive failed: %s. host:%s, port:%u, type:%s", std::strerror(errno), host.c_str(),
-                        static_cast<unsigned>(port), typeName());
         }
         return false;
     }

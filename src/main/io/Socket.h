@@ -54,6 +54,9 @@ private:
     const char* typeName() const;
     // Waits until the descriptor is ready for `events` or the time left runs out.
     bool waitFor(short events, int64_t deadlineMillis, const char* what);
+    // After a send or receive call failed: true when it should be made again (interrupted, or
+    // the peer became ready in time); false once the reason is logged.
+    bool retryAfterFailure(short events, int64_t deadlineMillis, const char* what);
 
     std::string host;
     unsigned short port = 0;
