@@ -4,6 +4,7 @@
 #include "Settings.h"
 #include "io/File.h"
 #include "script/ScriptEngine.h"
+#include "support/MenuKeys.h"
 #include "support/TestSupport.h"
 #include "ui/Gui.h"
 #include "ui/Input.h"
@@ -15,17 +16,6 @@
 #include <string>
 
 namespace {
-
-// Held down: the menu reads the key in the frame after the event.
-void pressKey(SDL_Scancode scancode, SDL_Keycode key) {
-    SDL_Event event;
-    SDL_zero(event);
-    event.type = SDL_KEYDOWN;
-    event.key.state = SDL_PRESSED;
-    event.key.keysym.scancode = scancode;
-    event.key.keysym.sym = key;
-    SDL_PushEvent(&event);
-}
 
 TEST(EnginePlayerMenuTest, EscapeEndsStartUpAndEnterStartsTheDemoInTheChosenMode) {
     const struct {
@@ -57,20 +47,13 @@ TEST(EnginePlayerMenuTest, EscapeEndsStartUpAndEnterStartsTheDemoInTheChosenMode
         // The key waits in the queue from before the menu opens; a menu that ignores it would
         // wait for the viewer forever, so a timer closes it instead.
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_TIMER), 0);
-        pressKey(c.scancode, c.key);
-        SDL_TimerID watchdog = SDL_AddTimer(
-            20000,
-            [](Uint32, void*) -> Uint32 {
-                SDL_Event quit;
-                SDL_zero(quit);
-                quit.type = SDL_QUIT;
-                SDL_PushEvent(&quit);
-                return 0;
-            },
-            nullptr);
+        test::pressKey(c.scancode, c.key);
         bool started = false;
-        std::string log = test::captureOutput([&]() { started = player.init(); });
-        SDL_RemoveTimer(watchdog);
+        std::string log;
+        {
+            test::QuitWatchdog watchdog;
+            log = test::captureOutput([&]() { started = player.init(); });
+        }
 
         EXPECT_EQ(started, c.starts) << log;
         EXPECT_EQ(log.find("User requested exit in the menu") != std::string::npos, !c.starts) << log;

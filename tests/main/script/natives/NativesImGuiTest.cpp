@@ -7,6 +7,7 @@
 #include "io/MemoryManager.h"
 #include "script/Script.h"
 #include "support/GlTestSupport.h"
+#include "support/MenuKeys.h"
 #include "support/ProjectFolder.h"
 #include "support/ScriptTestSupport.h"
 #include "support/TestSupport.h"
@@ -220,32 +221,10 @@ protected:
         }
     }
 
-    // Held down: the menu reads the key in the frame after the event.
-    static void pressKey(SDL_Scancode scancode, SDL_Keycode key) {
-        SDL_Event event;
-        SDL_zero(event);
-        event.type = SDL_KEYDOWN;
-        event.key.state = SDL_PRESSED;
-        event.key.keysym.scancode = scancode;
-        event.key.keysym.sym = key;
-        SDL_PushEvent(&event);
-    }
-
     // Runs the menu; a menu that does not react closes after a while instead of hanging the test.
     static bool runMenu(Menu& menu) {
-        SDL_TimerID watchdog = SDL_AddTimer(
-            20000,
-            [](Uint32, void*) -> Uint32 {
-                SDL_Event quit;
-                SDL_zero(quit);
-                quit.type = SDL_QUIT;
-                SDL_PushEvent(&quit);
-                return 0;
-            },
-            nullptr);
-        bool opened = menu.open();
-        SDL_RemoveTimer(watchdog);
-        return opened;
+        test::QuitWatchdog watchdog;
+        return menu.open();
     }
 
     test::SettingsGuard settings;
@@ -266,7 +245,7 @@ TEST_F(StartMenuTest, EnterStartsWithThePreselectedModeAndTheTickedBoxes) {
     EXPECT_EQ(menu.getWidth(), 800u);
     EXPECT_EQ(menu.getHeight(), 400u);
     // Enter while the first frames are drawn.
-    pressKey(SDL_SCANCODE_RETURN, SDLK_RETURN);
+    test::pressKey(SDL_SCANCODE_RETURN, SDLK_RETURN);
     ASSERT_TRUE(runMenu(menu));
     EXPECT_FALSE(menu.isQuit());
     EXPECT_EQ(Settings::window.width, 1280u);
@@ -294,7 +273,7 @@ TEST_F(StartMenuTest, TheBoxesAsLeftOverrideTheSettingsFile) {
 TEST_F(StartMenuTest, EscapeLeavesTheMenuQuitting) {
     Menu& menu = Menu::getInstance();
     ASSERT_TRUE(menu.init());
-    pressKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    test::pressKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
     ASSERT_TRUE(runMenu(menu));
     EXPECT_TRUE(menu.isQuit());
 }

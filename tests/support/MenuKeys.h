@@ -1,0 +1,24 @@
+#pragma once
+// Driving the start menu from tests: a key the menu finds in the event queue, and a watchdog
+// that closes a menu which ignores it, so the test fails instead of hanging.
+
+#include <SDL.h>
+
+namespace test {
+
+// A key held down: the menu reads it in the frame after the event.
+void pressKey(SDL_Scancode scancode, SDL_Keycode key);
+
+// While it lives, a quit request arrives after `milliseconds`.
+class QuitWatchdog {
+public:
+    explicit QuitWatchdog(Uint32 milliseconds = 20000);
+    ~QuitWatchdog();
+    QuitWatchdog(const QuitWatchdog&) = delete;
+    QuitWatchdog& operator=(const QuitWatchdog&) = delete;
+
+private:
+    SDL_TimerID timer = 0;
+};
+
+}  // namespace test
