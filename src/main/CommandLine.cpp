@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <cstring>
 #include <cerrno>
+#include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -80,6 +82,40 @@ void printParseFailure(std::ostream& out, const option::Option& option) {
 void printUnknown(std::ostream& out, const std::string& what) {
     out << "Unknown option: " << what << "\n\n";
     option::printUsage(out, USAGE);
+}
+
+// Whether two descriptors lead to the same file (a terminal, a pipe or a regular file).
+bool sameOpenFile(int first, int second) {
+    struct stat a {};
+    struct stat b {};
+    if (fstat(first, &a) != 0 || fstat(second, &b) != 0) {
+        return false;
+    }
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void writeAll(int descriptor, const std::string& text) {
+    size_t written = 0;
+    while (written < text.size()) {
+        ssize_t result = write(descriptor, text.data() + written, text.size() - written);
+        if (result < 0 && errno == EINTR) {
+            continue;
+        }
+        if (result <= 0) {
+            return;
+        }
+        written += static_cast<size_t>(result);
+    }
+}
+
+std::string absolutePath(const std::string& path) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+        return path;
+    }
+    std::string result(resolved);
+    free(resolved);
+    return result;
 }
 
 }  // namespace
@@ -232,10 +268,10 @@ int CommandLine::apply(const std::string& argv0, const std::vector<std::string>&
     return CONTINUE;
 }
 
-void CommandLine::redirectStandardOutput() {
+bool CommandLine::redirectStandardOutput() {
     const std::string& logFile = Settings::gui.logFile;
     if (logFile.empty()) {
-        return;
+        return false;
     }
     // Opened separately first, so a failure leaves the original standard output usable. Never
     // through a symbolic link: a downloaded demo folder could carry a "stdout.log" that points
@@ -243,23 +279,57 @@ void CommandLine::redirectStandardOutput() {
     int descriptor = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (descriptor < 0) {
         fprintf(stderr, "Could not open log file for writing: %s (%s)\n", logFile.c_str(), strerror(errno));
-        return;
+        return false;
     }
     fflush(stdout);
     dup2(descriptor, STDOUT_FILENO);
     close(descriptor);
+    return true;
+}
+
+std::string CommandLine::findLogFileOption(const std::vector<std::string>& arguments) {
+    option::Parser parser(USAGE, arguments);
+    const option::Option* logFile = parser.option(LOG_FILE);
+    return logFile != nullptr && logFile->hasArg ? logFile->arg : std::string();
 }
 
 void CommandLine::parseCommandlineArguments(int argc, char** argv) {
     std::string argv0 = argc > 0 && argv[0] != nullptr ? argv[0] : "";
-    redirectStandardOutput();
-
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; i++) {
         arguments.emplace_back(argv[i]);
     }
-    int exitCode = apply(argv0, arguments, std::cout);
+
+    // --log-file moves the log before anything is written to it, so the file the user named is
+    // the one that gets every line.
+    std::string logFileOption = findLogFileOption(arguments);
+    if (!logFileOption.empty()) {
+        Settings::gui.logFile = logFileOption;
+    }
+    // The terminal (or whatever standard output was) is kept: help, the version and command-line
+    // errors are for the person who typed the command, not only for the log.
+    int terminal = dup(STDOUT_FILENO);
+    bool redirected = redirectStandardOutput();
+
+    std::ostringstream messages;
+    int exitCode = apply(argv0, arguments, messages);
+    std::cout << messages.str();
     std::cout.flush();
+    if (redirected && terminal >= 0) {
+        // Errors go to standard error (the terminal's error stream), help and version to the
+        // original standard output so they can be piped.
+        int target = exitCode == CONTINUE || exitCode == 0 ? terminal : STDERR_FILENO;
+        if (!sameOpenFile(target, STDOUT_FILENO)) {
+            writeAll(target, messages.str());
+            if (exitCode == CONTINUE && isatty(STDERR_FILENO)) {
+                writeAll(STDERR_FILENO, "Writing the log to " + absolutePath(Settings::gui.logFile) +
+                                            " (warnings and errors also appear here).\n");
+            }
+        }
+    }
+    if (terminal >= 0) {
+        close(terminal);
+    }
     if (exitCode != CONTINUE) {
         std::exit(exitCode);
     }

@@ -15,8 +15,10 @@ public:
     // The option table, in help order, ending with an all-empty row.
     static const option::Descriptor* usage();
 
-    // Redirects standard output to the log file, applies the options and ends the process on
-    // an error, on --help and on --version.
+    // Redirects standard output to the log file (the one --log-file names, else the configured
+    // one), applies the options and ends the process on an error, on --help and on --version.
+    // What the options print goes to the log and to the original standard output (errors to
+    // standard error).
     static void parseCommandlineArguments(int argc, char** argv);
 
     // Applies the options (arguments exclude argv[0]) and writes every message to `out`.
@@ -29,6 +31,10 @@ public:
     // "true" or "false", exactly; anything else is reported and fails.
     static bool getArgumentBoolean(const option::Option& option, bool& value, std::ostream& out);
 
-    // Reopens standard output on the configured log file (when one is configured).
-    static void redirectStandardOutput();
+    // Reopens standard output on the configured log file (when one is configured); false when
+    // none is configured or it cannot be opened (standard output stays as it was).
+    static bool redirectStandardOutput();
+
+    // The value of --log-file among the arguments (excluding argv[0]), or empty.
+    static std::string findLogFileOption(const std::vector<std::string>& arguments);
 };

@@ -145,6 +145,25 @@ void EnginePlayer::addUniformRows() {
     UniformTable::add(uniformRow::float1("iFrameRate", [frames]() { return frames->getFps(); }, this));
     UniformTable::add(uniformRow::int1("iFrame", [frames]() { return frames->getTotalFrameCount(); }, this));
     UniformTable::add(uniformRow::float1("iSampleRate", [music]() { return music->getSampleRate(); }, this));
+    // Every channel plays on the demo's clock.
+    UniformTable::add({"iChannelTime[0]", false, UniformType::FLOAT, this, [demoTimer](const UniformTarget& target) -> UniformSetter {
+                           GLint location = target.location;
+                           return [location, demoTimer]() {
+                               float seconds = static_cast<float>(demoTimer->getTimeInSeconds());
+                               const float times[4] = {seconds, seconds, seconds, seconds};
+                               glUniform1fv(location, 4, times);
+                           };
+                       }});
+    // The mouse drives iMouse in tool mode only: a demo plays the same whatever the viewer's
+    // hand does.
+    Input* mouseInput = input;
+    UniformTable::sources().mouse = [mouseInput]() {
+        if (!Settings::gui.tool) {
+            return std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.0f};
+        }
+        const GraphicsSettings& canvas = Settings::demo.graphics;
+        return toShadertoyMouse(mouseInput->getMouse(), Settings::window, canvas.canvasWidth, canvas.canvasHeight);
+    };
     // Members of the camera struct decide by name whatever the declared type.
     auto toArray = [](const Vector3& vector) {
         return std::array<float, 3>{static_cast<float>(vector.x), static_cast<float>(vector.y), static_cast<float>(vector.z)};
@@ -166,6 +185,7 @@ EnginePlayer::~EnginePlayer() {
     UniformTable::removeRowsOf(this);
     UniformTable::sources().hasSyncTrack = nullptr;
     UniformTable::sources().syncTrackValue = nullptr;
+    UniformTable::sources().mouse = nullptr;
     delete defaultCamera;
 }
 
@@ -280,7 +300,18 @@ void EnginePlayer::drawLoadingBar() {
 }
 
 void EnginePlayer::drawDemo() {
-    ScriptEngine::getInstance().evalString("Effect.run(\"Demo\")");
+    // A demo whose init failed fails the same way every frame: the cause was logged once
+    // already, so each different failure is logged once, not once a second for ever.
+    static const char* const RUN_DEMO = "Effect.run(\"Demo\")";
+    std::string error;
+    if (ScriptEngine::getInstance().evalString(RUN_DEMO, error)) {
+        lastDrawError.clear();
+        return;
+    }
+    if (error != lastDrawError) {
+        lastDrawError = error;
+        LOG_ERROR("eval failed for '%s': %s", RUN_DEMO, error.c_str());
+    }
 }
 
 bool EnginePlayer::load() {
@@ -289,6 +320,11 @@ bool EnginePlayer::load() {
     setDrawFunction([this]() { drawLoadingBar(); });
     fftTextureInit();
 
+    if (!File("Demo.js").exists()) {
+        LOG_FATAL("Resource does not exist: 'Demo.js'. Looked for it at %s. Start the engine in the folder that "
+                  "holds the demo's 'data' folder, or name the demo's folder with --project-path=<folder>.",
+                  File::describePlacesLookedIn("Demo.js").c_str());
+    }
     Script* demo = MemoryManager<Script>::getInstance().getResource("Demo.js", true);
     if (demo != nullptr) {
         demo->setInitClassCall("var Demo = function() {}");
@@ -626,6 +662,7 @@ void EnginePlayer::resetState() {
     *defaultCamera = initialCamera;
     activeCamera = defaultCamera;
     drawFunction = nullptr;
+    lastDrawError.clear();
     redraw = false;
     forceReload();
     endTime.clear();

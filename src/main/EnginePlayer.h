@@ -123,6 +123,8 @@ private:
     // The default camera as the player made it, for exit() to put back.
     Camera initialCamera;
     std::function<void()> drawFunction;
+    // The last error the demo's frame function gave, logged once until it changes.
+    std::string lastDrawError;
     // The window title's clock: the demo time and its end, refreshed once per demo second.
     TimeFormatter titleTimeFormat{"mm:ss", TimeFormatter::Kind::DURATION};
     std::string endTime;

@@ -4,11 +4,14 @@
 #include "base/Date.h"
 #include "base/TimeFormatter.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -72,6 +75,27 @@ bool formatMessage(std::vector<char>& buffer, const char* format, va_list args) 
             std::_Exit(1);
         }
     }
+}
+
+// Warnings and worse also go to standard error, so someone who started the engine from a
+// terminal sees them there while the log goes to its file. Not when both streams lead to the
+// same place (the entry would be there twice).
+void copyToStandardError(int level, const std::string& message) {
+    struct stat out {};
+    struct stat error {};
+    if (fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &error) == 0 && out.st_dev == error.st_dev &&
+        out.st_ino == error.st_ino) {
+        return;
+    }
+    // One line each: a long dump (a definition's JSON) stays in the log.
+    size_t lineEnd = message.find('\n');
+    if (lineEnd == std::string::npos) {
+        fprintf(stderr, "%s: %s\n", levelName(level), message.c_str());
+        return;
+    }
+    size_t moreLines = static_cast<size_t>(std::count(message.begin() + static_cast<std::ptrdiff_t>(lineEnd), message.end(), '\n'));
+    fprintf(stderr, "%s: %.*s [%zu more line(s) in the log]\n", levelName(level), static_cast<int>(lineEnd), message.c_str(),
+            moreLines);
 }
 
 }  // namespace
@@ -184,6 +208,9 @@ void __debugPrintf(const char* file, const char* function, int line, int level, 
         printf("[%s] %s %x %s:%s():%d %s:\n%s\n", timeText.c_str(), printState, threadMark, stripFilePath(file),
                function, line, levelName(level), message.c_str());
         fflush(stdout);
+        if (level >= LOG_LEVEL_WARNING) {
+            copyToStandardError(level, message);
+        }
 
         if (level >= Settings::logger.exitLevel) {
             printState = "EXIT_FAILURE";

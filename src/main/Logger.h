@@ -1,7 +1,8 @@
 #pragma once
 // Process-wide logger: two-line entries on standard output (which the entry point redirects
 // to the log file), stamped with the demo time, the phase word, the calling thread and the
-// source location. Filters by level, drops repeats within a grace period, puts warnings and
+// source location; warnings and worse are also copied to standard error, as one line, when it
+// leads elsewhere. Filters by level, drops repeats within a grace period, puts warnings and
 // errors into the window title and ends the process on a fatal entry. Safe from any thread.
 
 #include <cstdint>

@@ -58,8 +58,13 @@ void readTextureEnum(const nlohmann::json& object, const char* key, const char* 
         int64_t number = value->get<int64_t>();
         if (number >= 0 && number < count) {
             field = static_cast<Enum>(number);
+            return;
         }
     }
+    // Read as another value, a typo would change the picture with no word said.
+    LOG_WARNING("Setting graphics.%s%s%s is %s, expected a whole number from 0 to %d; keeping %d", key, memberName != nullptr && member->is_object() ? "." : "",
+                memberName != nullptr && member->is_object() ? memberName : "", value->dump().substr(0, 64).c_str(), count - 1,
+                static_cast<int>(field));
 }
 
 std::string dump(const nlohmann::json& json) {

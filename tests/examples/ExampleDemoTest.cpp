@@ -21,13 +21,14 @@
 namespace {
 
 const std::string EXAMPLE_DATA = std::string(ENGINE_SOURCE_DIR) + "/examples/demo/data";
+const std::string STARTER_DATA = std::string(ENGINE_SOURCE_DIR) + "/examples/starter/data";
 
-// Copies the example's data folder into the run's own.
-void copyExample(const test::PlayerRun& run) {
+// Copies an example's data folder into the run's own.
+void copyExample(const test::PlayerRun& run, const std::string& data = EXAMPLE_DATA) {
     namespace fs = std::filesystem;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(EXAMPLE_DATA)) {
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(data)) {
         if (entry.is_regular_file()) {
-            run.write(fs::relative(entry.path(), EXAMPLE_DATA).string(), test::readFile(entry.path().string()));
+            run.write(fs::relative(entry.path(), data).string(), test::readFile(entry.path().string()));
         }
     }
 }
@@ -103,6 +104,24 @@ TEST(ExampleDemoTest, EnginePlaysTheEndAndExitsCleanly) {
     EXPECT_EQ(result.exitCode, 0) << result.output << log;
     EXPECT_TRUE(test::logHeaders(log, "ERROR").empty()) << log;
     EXPECT_NE(log.find("Demo finished."), std::string::npos) << log;
+}
+
+// The starter template an author copies: plays as it is, shows something at once, no warning.
+TEST(StarterTemplateTest, PlaysAsItIsWithoutWarnings) {
+    test::PlayerRun run;
+    copyExample(run, STARTER_DATA);
+    std::string log = test::captureOutput([&run]() {
+        ASSERT_TRUE(run.start(192, 108));
+        for (double seconds : {0.0, 2.0, 6.0, 7.9}) {
+            run.renderAt(seconds);
+            if (seconds == 2.0 || seconds == 6.0) {
+                EXPECT_TRUE(test::matchesGolden(run.canvas(), "starter-" + std::to_string(static_cast<int>(seconds * 10)) + "ds"))
+                    << "at " << seconds << " s";
+            }
+        }
+    });
+    EXPECT_TRUE(test::logHeaders(log, "ERROR").empty()) << log;
+    EXPECT_TRUE(test::logHeaders(log, "WARNING").empty()) << log;
 }
 
 }  // namespace

@@ -164,6 +164,16 @@ TEST(EngineExecutableTest, HelpGoesToTheLogFileAndExitsZero) {
     test::ProcessResult result = test::runEngine({"--help"}, dir.path());
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(test::readFile(dir.file("stdout.log")), HELP);
+    EXPECT_NE(result.output.find(HELP), std::string::npos) << "the terminal shows the help too";
+}
+
+// The file --log-file names gets the whole log, from the first line on.
+TEST(EngineExecutableTest, LogFileOptionMovesTheLog) {
+    test::TempDir dir;
+    test::ProcessResult result = test::runEngine({"--log-file=my.log", "--help"}, dir.path());
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(test::readFile(dir.file("my.log")), HELP);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("stdout.log")));
 }
 
 TEST(EngineExecutableTest, CommandLineErrorExitsWithOne) {
@@ -171,6 +181,7 @@ TEST(EngineExecutableTest, CommandLineErrorExitsWithOne) {
     test::ProcessResult result = test::runEngine({"--fullscreen=yes"}, dir.path());
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(test::readFile(dir.file("stdout.log")).find("Argument yes value expected"), std::string::npos);
+    EXPECT_NE(result.output.find("Argument yes value expected"), std::string::npos) << "the terminal shows the error";
 }
 
 TEST(EngineExecutableTest, BrokenSettingsJsonEndsTheProgram) {
@@ -215,6 +226,20 @@ TEST(EngineExecutableTest, ADemosOwnSettingsNeitherRunProgramsNorWriteOutside) {
         EXPECT_NE(all.find(std::string("Ignoring ") + key + " '"), std::string::npos) << key << "\n" << all;
     }
     EXPECT_NE(log.find("Loaded script"), std::string::npos) << "the demo still played, tool mode and all";
+}
+
+// Started in the wrong folder: the terminal says where Demo.js was looked for and how to name
+// the demo's folder.
+TEST(EngineExecutableTest, AMissingDemoNamesThePlacesLookedInAndTheOption) {
+    test::TempDir dir;
+    test::ProcessResult result = test::runEngine({"--show-menu=false", "--fullscreen=false"}, dir.path(), {}, 60);
+    EXPECT_EQ(result.exitCode, 1);
+    std::string root = std::filesystem::canonical(dir.path()).string();
+    std::string projectFolder = std::filesystem::path(ENGINE_EXECUTABLE).parent_path().string() + "/data";
+    for (std::string expected : {root + "/Demo.js", "the project folder '" + projectFolder + "' does not exist",
+                                 std::string("--project-path=<folder>")}) {
+        EXPECT_NE(result.output.find(expected), std::string::npos) << expected << "\n" << result.output;
+    }
 }
 
 // A "stdout.log" that is a link to one of the user's files is not followed.

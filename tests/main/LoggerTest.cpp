@@ -47,6 +47,24 @@ TEST_F(LoggerTest, LevelFilterDropsLowerLevels) {
     EXPECT_NE(output.find("WARNING:\nloud\n"), std::string::npos);
 }
 
+// The log goes to its file; whoever started the engine from a terminal sees warnings and
+// errors on standard error too, one line each, and nothing below a warning.
+TEST_F(LoggerTest, WarningsAndWorseAreCopiedToStandardError) {
+    Settings::logger.logLevel = 0;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    LOG_INFO("just information");
+    LOG_WARNING("shader '%s' did not compile", "a.fs");
+    LOG_ERROR("image not found");
+    LOG_ERROR("ERROR JSON: {\n  \"start\": 0\n}");
+    std::string errors = testing::internal::GetCapturedStderr();
+    std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(errors, "WARNING: shader 'a.fs' did not compile\nERROR: image not found\n"
+                      "ERROR: ERROR JSON: { [2 more line(s) in the log]\n");
+    EXPECT_NE(output.find("INFO:\njust information\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("ERROR:\nimage not found\n"), std::string::npos) << output;
+}
+
 TEST_F(LoggerTest, LongMessagesArePrintedWholeAndOneTrailingNewlineIsDropped) {
     std::string longText(5000, 'x');
     testing::internal::CaptureStdout();

@@ -231,9 +231,18 @@ TEST_F(SettingsTest, AZeroCanvasOrRatioNeverDividesByZero) {
 }
 
 TEST_F(SettingsTest, TextureEnumerationsAcceptIntegersAndTaggedObjects) {
+    testing::internal::CaptureStdout();
     ASSERT_TRUE(DemoSettings::loadDemoSettingsFromString(
         R"({"graphics": {"defaultTextureWrap": {"textureWrap": 0}, "defaultTextureFormat": {"other": 1},
             "defaultTextureFilter": 9, "defaultFboTextureFilter": "linear"}})"));
+    std::string log = testing::internal::GetCapturedStdout();
+    // An out-of-range or mistyped value is one warning naming the key and the value kept.
+    EXPECT_NE(log.find("Setting graphics.defaultTextureFilter is 9, expected a whole number from 0 to 2; keeping 2"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Setting graphics.defaultFboTextureFilter is \"linear\", expected a whole number from 0 to 2; keeping 2"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(test::logHeaders(log, "WARNING").size(), 2u) << log;
     EXPECT_EQ(Settings::demo.graphics.defaultTextureWrap, TextureWrap::REPEAT);
     EXPECT_EQ(Settings::demo.graphics.defaultTextureFormat, TextureFormat::RGBA);
     EXPECT_EQ(Settings::demo.graphics.defaultTextureFilter, TextureFilter::MIPMAP);

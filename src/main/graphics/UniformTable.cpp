@@ -4,6 +4,7 @@
 #include "Settings.h"
 #include "graphics/Graphics.h"
 #include "graphics/LightManager.h"
+#include "graphics/TextureOpenGl.h"
 #include "graphics/model/Material.h"
 #include "math/TransformationMatrix.h"
 
@@ -95,7 +96,29 @@ std::vector<UniformRow> renderingCoreRows() {
     Graphics* graphics = &Graphics::getInstance();
     rows.push_back(uniformRow::vec4("color", [graphics]() { return toArray(graphics->getColor()); }));
     rows.push_back(uniformRow::vec4("iDate", currentDate));
-    rows.push_back(unsupported("iMouse", false, UniformType::VEC4));
+    rows.push_back({"iMouse", false, UniformType::VEC4, nullptr, [](const UniformTarget& target) -> UniformSetter {
+                        std::function<std::array<float, 4>()> mouse = UniformTable::sources().mouse;
+                        GLint location = target.location;
+                        if (!mouse) {
+                            return [location]() { glUniform4f(location, 0.0f, 0.0f, 0.0f, 0.0f); };
+                        }
+                        return [location, mouse]() { glUniform4fv(location, 1, mouse().data()); };
+                    }});
+    // Shadertoy's per-channel sizes: whatever is bound to units 0 to 3 when the program draws.
+    rows.push_back({"iChannelResolution[0]", false, UniformType::VEC3, nullptr, [](const UniformTarget& target) -> UniformSetter {
+                        GLint location = target.location;
+                        return [location]() {
+                            std::array<float, 12> sizes{};
+                            for (const TextureOpenGl::Binding& binding : TextureOpenGl::getBindStack()) {
+                                if (binding.unit < 4 && binding.texture != nullptr) {
+                                    sizes[binding.unit * 3] = static_cast<float>(binding.texture->getWidth());
+                                    sizes[binding.unit * 3 + 1] = static_cast<float>(binding.texture->getHeight());
+                                    sizes[binding.unit * 3 + 2] = 1.0f;
+                                }
+                            }
+                            glUniform3fv(location, 4, sizes.data());
+                        };
+                    }});
     rows.push_back(uniformRow::vec3("iResolution", []() {
         const GraphicsSettings& canvas = Settings::demo.graphics;
         return std::array<float, 3>{canvas.canvasWidth, canvas.canvasHeight, canvas.aspectRatio};

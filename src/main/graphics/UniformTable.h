@@ -36,6 +36,8 @@ struct UniformSources {
     std::function<float(const std::string& track)> syncTrackValue;
     // The shadow renderer's light matrix ("shadowMvp"), 16 floats column-major.
     std::function<const float*()> shadowMvp;
+    // Shadertoy's "iMouse" (the input layer's mouse in canvas pixels); zero while unset.
+    std::function<std::array<float, 4>()> mouse;
 };
 
 // One active uniform of a linked program, as a row sees it.

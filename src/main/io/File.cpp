@@ -13,10 +13,12 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <new>
 
 std::string File::projectPath = "data/";
+std::string File::requestedProjectPath = "data/";
 
 namespace {
 
@@ -325,6 +327,7 @@ std::vector<File> File::list() const {
 
 bool File::setProjectPath(std::string path) {
     projectPath = "";
+    requestedProjectPath = path;
     File file(path);
     if (!file.exists()) {
         LOG_TRACE("Project path '%s' not existing. Using current directory.", path.c_str());
@@ -344,4 +347,29 @@ bool File::setProjectPath(std::string path) {
 
 std::string File::getProjectPath() {
     return projectPath;
+}
+
+std::vector<std::string> File::placesLookedIn(const std::string& name) {
+    std::vector<std::string> places;
+    for (const std::string& candidate : {projectPath + name, name}) {
+        std::error_code error;
+        std::filesystem::path absolute = std::filesystem::absolute(candidate, error);
+        std::string path = error ? candidate : absolute.lexically_normal().string();
+        if (std::find(places.begin(), places.end(), path) == places.end()) {
+            places.push_back(path);
+        }
+    }
+    return places;
+}
+
+std::string File::describePlacesLookedIn(const std::string& name) {
+    std::string text;
+    for (const std::string& place : placesLookedIn(name)) {
+        text += (text.empty() ? "'" : "', '") + place;
+    }
+    text += "'";
+    if (projectPath.empty() && !requestedProjectPath.empty()) {
+        text += " (the project folder '" + requestedProjectPath + "' does not exist, so only the working folder was searched)";
+    }
+    return text;
 }

@@ -76,6 +76,11 @@ public:
     // Sets the prefix that turns a relative name into a path; it is empty or ends with "/".
     static bool setProjectPath(std::string path);
     static std::string getProjectPath();
+    // The absolute paths a name is looked for at, in order (project folder, then working
+    // folder), for messages that tell the author where a missing file was expected.
+    static std::vector<std::string> placesLookedIn(const std::string& name);
+    // The same as one quoted, comma-separated text.
+    static std::string describePlacesLookedIn(const std::string& name);
 
 protected:
     // Every load() records the file's modification time first, so a file that fails to load is
@@ -102,4 +107,6 @@ private:
     const EmbeddedResource* embeddedResource = nullptr;
 
     static std::string projectPath;
+    // The path last asked for, kept for messages when it did not exist.
+    static std::string requestedProjectPath;
 };

@@ -4,6 +4,7 @@
 // video calls act on the video a quad shows and do nothing for any other quad.
 
 #include "Logger.h"
+#include "io/File.h"
 #include "Settings.h"
 #include "audio/AudioSdl.h"
 #include "graphics/Fbo.h"
@@ -101,7 +102,14 @@ duk_ret_t loadImage(duk_context* ctx, const char* caller) {
         if (image != nullptr) {
             quad = TexturedQuad::newInstance(image);
         } else {
-            LOG_ERROR("Funky situation: image NULL. filename:'%s'", name);
+            // Say why, so a typo in a name is found at once.
+            std::string why;
+            if (!File(fileName).exists()) {
+                why = " (not found at " + File::describePlacesLookedIn(fileName) + ")";
+            } else if (fileName != "fft0") {
+                why = " (not a PNG image, an Ogg Theora video or a frame buffer's \".fbo\" name)";
+            }
+            LOG_ERROR("Funky situation: image NULL. filename:'%s'%s", name, why.c_str());
         }
     }
     if (quad == nullptr) {

@@ -2,6 +2,7 @@
 // caches; scripts hold borrowed handles to them.
 
 #include "Logger.h"
+#include "io/File.h"
 #include "graphics/Shader.h"
 #include "graphics/ShaderProgram.h"
 #include "graphics/ShaderProgramOpenGl.h"
@@ -42,6 +43,13 @@ duk_ret_t duk_shaderLoad(duk_context* ctx) {
         shader = MemoryManager<Shader>::getInstance().getResource(file, false);
         if (shader != nullptr && !shader->isLoaded()) {
             shader->load();
+        }
+        // Without this a typo in a name would leave the layer drawn plain, with no word said.
+        if (shader == nullptr && !File(file).exists()) {
+            LOG_ERROR("Shader not found: '%s'. Looked for it at %s; check the name in the script.", file,
+                      File::describePlacesLookedIn(file).c_str());
+        } else if (shader == nullptr) {
+            LOG_ERROR("Not a shader file: '%s'. Shader files end in .vs, .fs or .gs (vertex, fragment, geometry).", file);
         }
     }
     duk_push_shader_object(ctx, shader);

@@ -61,7 +61,11 @@ bool ScriptDuktape::evaluate(const char* source, size_t length) {
     }
     // The demo's own init runs here: an error in it is reported at its line in this file.
     if (!initCall.empty() && !engine.evaluateSource(initCall, initCall.data(), initCall.size(), true, error, line, getFilePath())) {
-        LOG_ERROR("eval failed for '%s': %s\n", initCall.c_str(), error.c_str());
+        if (line > 0) {
+            LOG_ERROR("eval failed for '%s': %s (%s:%d)\n", initCall.c_str(), error.c_str(), getFilePath().c_str(), line);
+        } else {
+            LOG_ERROR("eval failed for '%s': %s\n", initCall.c_str(), error.c_str());
+        }
         setFailure(error, line);
         return false;
     }

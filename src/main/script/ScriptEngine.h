@@ -8,6 +8,8 @@
 
 class Script;
 
+#include <string>
+
 class ScriptEngine {
 public:
     // The single ScriptEngineDuktape.
@@ -22,6 +24,9 @@ public:
     virtual void garbageCollect() = 0;
     // Runs code as global eval code; false when it did not compile or threw.
     virtual bool evalString(const char* code) = 0;
+    // The same without logging: on failure `error` gets the error as text, for callers that
+    // decide themselves what is worth a log entry.
+    virtual bool evalString(const char* code, std::string& error) = 0;
     // Runs a script file's contents; sets the script's error flag to the opposite of the result.
     virtual bool evalScript(Script& script) = 0;
     // Publishes the settings records as the global `Settings` and `Settings.demo`.

@@ -149,7 +149,7 @@ void ScriptEngineDuktape::registerConstants(const NativeConstant* constants, siz
     }
 }
 
-bool ScriptEngineDuktape::evaluate(const char* code, std::string& error) {
+bool ScriptEngineDuktape::evalString(const char* code, std::string& error) {
     if (context == nullptr) {
         error = "script engine not initialized";
         return false;
@@ -167,7 +167,7 @@ bool ScriptEngineDuktape::evalString(const char* code) {
         return false;
     }
     std::string error;
-    if (!evaluate(code, error)) {
+    if (!evalString(code, error)) {
         LOG_ERROR("eval failed for '%s': %s\n", code, error.c_str());
         return false;
     }
@@ -176,7 +176,23 @@ bool ScriptEngineDuktape::evalString(const char* code) {
 
 namespace {
 
-// The error value on top of the stack as text, and its line when it was raised in `fileName`.
+// The line of the innermost call in `fileName` named by a stack trace ("at f (file:12)"), or 0.
+int lineInStack(const std::string& stack, const std::string& fileName) {
+    std::string marker = "(" + fileName + ":";
+    size_t at = stack.find(marker);
+    if (at == std::string::npos) {
+        return 0;
+    }
+    int line = 0;
+    for (size_t i = at + marker.size(); i < stack.size() && stack[i] >= '0' && stack[i] <= '9' && line < 100000000; i++) {
+        line = line * 10 + (stack[i] - '0');
+    }
+    return line;
+}
+
+// The error value on top of the stack as text, and its line in `fileName`: where it was
+// raised, or, when it was raised in a file the script called (the framework, a native), the
+// line of the script's call found in the stack trace.
 void describeError(duk_context* ctx, const std::string& fileName, std::string& error, int& line) {
     line = 0;
     if (duk_is_object(ctx, -1)) {
@@ -188,6 +204,13 @@ void describeError(duk_context* ctx, const std::string& fileName, std::string& e
             line = duk_get_int(ctx, -1);
         }
         duk_pop(ctx);
+        if (line == 0) {
+            duk_get_prop_string(ctx, -1, "stack");
+            if (duk_is_string(ctx, -1)) {
+                line = lineInStack(duk_get_string(ctx, -1), fileName);
+            }
+            duk_pop(ctx);
+        }
     }
     error = duk_safe_to_string(ctx, -1);
 }

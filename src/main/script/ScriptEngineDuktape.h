@@ -25,6 +25,7 @@ public:
     bool exit() override;
     void garbageCollect() override;
     bool evalString(const char* code) override;
+    bool evalString(const char* code, std::string& error) override;
     // Evaluates the script's loaded text (reading the file first when nothing is loaded). A
     // failure is logged and recorded on the script with the line of that file it happened in.
     bool evalScript(Script& script) override;
@@ -97,7 +98,6 @@ private:
     // Releases every handle, then the heap. Logs nothing itself: the destructor runs at process exit.
     void destroyHeap();
     // Evaluates code as global eval code; on failure `error` gets the error value as text.
-    bool evaluate(const char* code, std::string& error);
 
     duk_context* context = nullptr;
     HandleRegistry handles;

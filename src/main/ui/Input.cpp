@@ -108,3 +108,17 @@ void Input::takeScreenshot() {
 void Input::toggleScreenLog() {
     LOG_ERROR("FIXME - functionality not done yet");
 }
+
+std::array<float, 4> toShadertoyMouse(const MouseState& mouse, const WindowSettings& window, float canvasWidth, float canvasHeight) {
+    if (!mouse.everClicked || window.canvasWidth == 0 || window.canvasHeight == 0) {
+        return {0.0f, 0.0f, 0.0f, 0.0f};
+    }
+    float scaleX = canvasWidth / static_cast<float>(window.canvasWidth);
+    float scaleY = canvasHeight / static_cast<float>(window.canvasHeight);
+    auto toCanvasX = [&](float x) { return (x - static_cast<float>(window.canvasX)) * scaleX; };
+    // Window rows count from the top, canvas rows from the bottom.
+    auto toCanvasY = [&](float y) { return (static_cast<float>(window.canvasY + window.canvasHeight) - y) * scaleY; };
+    float clickX = toCanvasX(mouse.clickX);
+    float clickY = toCanvasY(mouse.clickY);
+    return {toCanvasX(mouse.x), toCanvasY(mouse.y), mouse.pressed ? clickX : -clickX, mouse.clicked ? clickY : -clickY};
+}

@@ -4,7 +4,30 @@
 // the demo timer, the window and the editor. The actions are static so the editor menu can
 // call them too. InputSdl implements it.
 
+#include <array>
+
 class InputActionTarget;
+struct WindowSettings;
+
+// The mouse as a Shadertoy shader sees it, in window pixels from the top-left corner: where
+// the pointer is while the left button is held, where the button went down last, whether it
+// is down now, and whether it went down since the previous frame.
+struct MouseState {
+    float x = 0.0f;
+    float y = 0.0f;
+    float clickX = 0.0f;
+    float clickY = 0.0f;
+    bool pressed = false;
+    bool clicked = false;
+    // Until the first click everything stays zero, as on Shadertoy.
+    bool everClicked = false;
+};
+
+// Shadertoy's iMouse from the mouse state: xy the held position, zw the click position, both in
+// canvas pixels from the bottom-left (the canvas is `canvasWidth` x `canvasHeight` pixels,
+// shown in the window's canvas rectangle); z is negative while the button is up, w negative
+// except in the frame of the click.
+std::array<float, 4> toShadertoyMouse(const MouseState& mouse, const WindowSettings& window, float canvasWidth, float canvasHeight);
 
 class Input {
 public:
@@ -17,6 +40,7 @@ public:
     virtual void setUserExit(bool userExit_) { userExit = userExit_; }
     virtual bool isUserExit() { return userExit; }
     virtual void pollEvents() = 0;
+    const MouseState& getMouse() const { return mouse; }
 
     // Demo time 0:00.
     static void rewindToStart();
@@ -39,4 +63,5 @@ public:
 
 protected:
     bool userExit = false;
+    MouseState mouse;
 };

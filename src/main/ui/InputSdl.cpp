@@ -27,6 +27,7 @@ InputSdl::InputSdl() : event(std::make_unique<SDL_Event>()) {
 }
 
 void InputSdl::pollEvents() {
+    mouse.clicked = false;
     while (SDL_PollEvent(event.get()) != 0) {
         if (event->type == SDL_QUIT || (event->type == SDL_KEYDOWN && event->key.keysym.sym == SDLK_ESCAPE)) {
             userExit = true;
@@ -52,6 +53,8 @@ void InputSdl::processEvent(const SDL_Event& current) {
         }
     }
 
+    followMouse(current);
+
     if (current.type == SDL_KEYDOWN && current.key.repeat == 0) {
         // Key repeats are ignored, so a held chord acts once.
         SDL_Keycode key = current.key.keysym.sym;
@@ -63,6 +66,21 @@ void InputSdl::processEvent(const SDL_Event& current) {
         }
     } else if (current.type == SDL_KEYUP && isCtrlKey(current.key.keysym.sym)) {
         ctrlDown = false;
+    }
+}
+
+void InputSdl::followMouse(const SDL_Event& current) {
+    if (current.type == SDL_MOUSEBUTTONDOWN && current.button.button == SDL_BUTTON_LEFT) {
+        mouse.pressed = true;
+        mouse.clicked = true;
+        mouse.everClicked = true;
+        mouse.x = mouse.clickX = static_cast<float>(current.button.x);
+        mouse.y = mouse.clickY = static_cast<float>(current.button.y);
+    } else if (current.type == SDL_MOUSEBUTTONUP && current.button.button == SDL_BUTTON_LEFT) {
+        mouse.pressed = false;
+    } else if (current.type == SDL_MOUSEMOTION && mouse.pressed) {
+        mouse.x = static_cast<float>(current.motion.x);
+        mouse.y = static_cast<float>(current.motion.y);
     }
 }
 

@@ -18,6 +18,8 @@ public:
 private:
     void processEvent(const SDL_Event& event);
     void actOnKey(SDL_Keycode key);
+    // Keeps the Shadertoy mouse state (left button only).
+    void followMouse(const SDL_Event& event);
 
     std::unique_ptr<SDL_Event> event;
     bool ctrlDown = false;

@@ -12,13 +12,15 @@ namespace {
 struct DemoRun {
     int exitCode;
     std::string log;
+    // What the terminal saw: warnings and errors, one line each.
+    std::string terminal;
 };
 
 DemoRun runDemo(const test::TempDir& dir, const std::string& scriptJson = R"({"length": 0.5, "targetFps": 100})") {
     dir.write("data/script.json", scriptJson);
     test::ProcessResult result =
         test::runEngine({"--log-level=0", "--project-path=data", "--show-menu=false", "--fullscreen=false"}, dir.path(), {}, 60);
-    return {result.exitCode, test::readFile(dir.file("stdout.log")) + result.output};
+    return {result.exitCode, test::readFile(dir.file("stdout.log")), result.output};
 }
 
 size_t count(const std::string& text, const std::string& part) {
@@ -45,7 +47,15 @@ TEST(DemoScriptTest, BrokenDemoIsLoggedAndThePlayerRunsToTheEnd) {
          std::string(EFFECT_STUB) + "Effect.run = function() { throw new Error('every frame'); };\n",
          "ERROR:\neval failed for 'Effect.run(\"Demo\")': Error: every frame\n"},
         {"throws in init", "Demo.prototype.init = function() { throw new Error('in init'); };\n",
-         "ERROR:\neval failed for 'Effect.init(\"Demo\")': Error: in init\n"},
+         "ERROR:\neval failed for 'Effect.init(\"Demo\")': Error: in init (data/Demo.js:1)\n"},
+        // Raised by the interpreter inside the call: the message names the author's file (the
+        // interpreter's line for its own errors is only near the call, so it is not checked).
+        {"type error in init", "Demo.prototype.init = function() {\n    var loader = {};\n    loader.addAnimations([]);\n};\n",
+         "ERROR:\neval failed for 'Effect.init(\"Demo\")': TypeError: undefined not callable (property 'addAnimations' of "
+         "[object Object]) (data/Demo.js:"},
+        {"framework call fails in init", "Demo.prototype.init = function() {\n\n    Effect.run('Nothing');\n};\n",
+         "ERROR:\neval failed for 'Effect.init(\"Demo\")': Error: Effect 'Nothing' is not initialized (its script or its "
+         "init failed: the first error in the log says why) (data/Demo.js:3)\n"},
     };
     for (const Case& c : cases) {
         test::TempDir dir;
@@ -53,6 +63,9 @@ TEST(DemoScriptTest, BrokenDemoIsLoggedAndThePlayerRunsToTheEnd) {
         DemoRun run = runDemo(dir);
         EXPECT_EQ(run.exitCode, 0) << c.name << "\n" << run.log;
         EXPECT_NE(run.log.find(c.expected), std::string::npos) << c.name << "\n" << run.log;
+        // The terminal shows the same error, on one line.
+        std::string oneLine = c.expected.substr(c.expected.find(':') + 2, 40);
+        EXPECT_NE(run.terminal.find("ERROR: " + oneLine), std::string::npos) << c.name << "\n" << run.terminal;
         EXPECT_NE(run.log.find("Demo finished."), std::string::npos) << c.name;
         EXPECT_EQ(run.log.find("FATAL"), std::string::npos) << c.name;
     }
@@ -63,17 +76,15 @@ TEST(DemoScriptTest, ErrorEveryFrameIsLoggedWithoutRepeatingItselfEachFrame) {
     dir.write("data/Demo.js", std::string(EFFECT_STUB) + "Effect.run = function() { throw new Error('again'); };\n");
     DemoRun run = runDemo(dir, R"({"length": 1.5, "targetFps": 100})");
     ASSERT_EQ(run.exitCode, 0) << run.log;
-    size_t errors = count(run.log, "eval failed for 'Effect.run(\"Demo\")': Error: again");
-    // About a hundred frames a second, each failing; repeats within a second are dropped.
-    EXPECT_GE(errors, 1u);
-    EXPECT_LE(errors, 4u) << run.log;
+    // About a hundred frames a second, each failing the same way: logged once.
+    EXPECT_EQ(count(run.log, "eval failed for 'Effect.run(\"Demo\")': Error: again"), 1u) << run.log;
 }
 
 TEST(DemoScriptTest, MissingDemoEndsThePlayerWithTheReason) {
     test::TempDir dir;
     DemoRun run = runDemo(dir);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.log.find("FATAL:\nResource does not exist: 'Demo.js'\n"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("FATAL:\nResource does not exist: 'Demo.js'. Looked for it at '"), std::string::npos) << run.log;
 }
 
 // Project copies of built-in scripts load in the framework's order, see the settings mirrored

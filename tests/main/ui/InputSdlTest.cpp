@@ -253,3 +253,45 @@ TEST_F(InputSdlTest, DroppedFileIsLoggedInToolModeAndItsPathAlwaysFreed) {
 }
 
 }  // namespace
+
+namespace {
+
+void pushMouse(Uint32 type, int x, int y) {
+    SDL_Event event{};
+    event.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        event.motion.x = x;
+        event.motion.y = y;
+    } else {
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.x = x;
+        event.button.y = y;
+    }
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+// Shadertoy's iMouse: a click and a drag across frames, in canvas pixels from the bottom-left
+// of a 1280 x 720 canvas shown 640 x 360 in the middle of an 800 x 600 window.
+TEST_F(InputSdlTest, MouseFollowsShadertoysConventionInCanvasPixels) {
+    WindowSettings window;
+    window.canvasX = 80;
+    window.canvasY = 120;
+    window.canvasWidth = 640;
+    window.canvasHeight = 360;
+    auto iMouse = [&]() { return toShadertoyMouse(input.getMouse(), window, 1280.0f, 720.0f); };
+    EXPECT_EQ(iMouse(), (std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.0f})) << "nothing clicked yet";
+
+    pushMouse(SDL_MOUSEMOTION, 100, 100);  // moving without a button changes nothing
+    pushMouse(SDL_MOUSEBUTTONDOWN, 240, 300);
+    input.pollEvents();
+    EXPECT_EQ(iMouse(), (std::array<float, 4>{320.0f, 360.0f, 320.0f, 360.0f})) << "the click's frame";
+    pushMouse(SDL_MOUSEMOTION, 400, 300);  // dragged to the centre
+    input.pollEvents();
+    EXPECT_EQ(iMouse(), (std::array<float, 4>{640.0f, 360.0f, 320.0f, -360.0f})) << "held: w is positive only in the click's frame";
+    pushMouse(SDL_MOUSEBUTTONUP, 400, 300);
+    pushMouse(SDL_MOUSEMOTION, 720, 120);
+    input.pollEvents();
+    EXPECT_EQ(iMouse(), (std::array<float, 4>{640.0f, 360.0f, -320.0f, -360.0f})) << "released: the last held position stays";
+}
+
+}  // namespace

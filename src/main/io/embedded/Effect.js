@@ -51,7 +51,7 @@ Effect.init = function (name) {
 Effect.run = function (name) {
     var effect = Effect.effects[name];
     if (effect === undefined) {
-        throw new Error("Effect '" + name + "' is not initialized");
+        throw new Error("Effect '" + name + "' is not initialized (its script or its init failed: the first error in the log says why)");
     }
 
     var mark = BindStack.mark();

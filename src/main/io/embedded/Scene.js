@@ -55,7 +55,7 @@ Scene.prototype.setAnimationError = function (animation, type, message) {
 };
 
 Scene.prototype.validateResourceLoaded = function (animation, ref, message) {
-    if (!animation || !ref || !ref.ptr) {
+    if (!animation || !ref || !ref.ptr || ref.placeholder) {
         this.setAnimationError(animation, "RESOURCE", message);
         return false;
     }
@@ -362,9 +362,20 @@ Scene.prototype.processObjectAnimation = function (animation) {
 };
 
 // Loads one entry {name, video} of an `image` array into an Image wrapper.
+// A picture or video file that cannot be loaded (the engine has logged why) is drawn as a
+// checkered placeholder, so the author sees which layer it is; the definition still gets its
+// load error. Frame buffers and "fft0" have no placeholder.
 Scene.prototype.loadImageEntry = function (entry) {
     var image = new Image();
-    image.load(entry.name);
+    var name = String(entry.name);
+    if (!image.load(entry.name) && name !== "fft0" && !/\.fbo$/.test(name)) {
+        var placeholder = new Image();
+        if (placeholder.load("_embedded/missingImage.png")) {
+            placeholder.filename = entry.name;
+            placeholder.placeholder = true;
+            image = placeholder;
+        }
+    }
     if (entry.video !== undefined) {
         var video = Utils.deepCopyJson(entry.video);
         if (!Utils.isObject(video)) {

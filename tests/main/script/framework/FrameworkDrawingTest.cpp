@@ -362,3 +362,25 @@ TEST_F(FrameworkDrawingTest, AnimatedImagesMatchTheirReferences) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture that is not there is drawn as a magenta-and-grey checkerboard the size of the
+// placeholder, not as nothing or as plain white, so the author sees which layer it is.
+TEST_F(FrameworkDrawingTest, MissingPictureIsDrawnAsACheckeredPlaceholder) {
+    play("Demo.prototype.init = function() { this.loader.addAnimation([{start: 0, duration: 5, layer: 1, image: 'gone.png',"
+         " scale: [{uniform2d: 10}]}]); };");
+    EXPECT_NE(startLog.find("Funky situation: image NULL. filename:'gone.png' (not found at '"), std::string::npos) << startLog;
+    run.renderAt(1.0);
+    // 64 x 64 texels scaled ten times: squares of 80 canvas units, eight canvas pixels.
+    bool magenta = false;
+    bool grey = false;
+    for (double x = 700; x < 1220; x += 40) {
+        Rgba colour = pixel(x, 540);
+        magenta = magenta || near(colour, Rgba{255, 0, 255, 255}, 8);
+        grey = grey || near(colour, Rgba{32, 32, 32, 255}, 8);
+    }
+    EXPECT_TRUE(magenta && grey) << "no checkerboard across the middle of the canvas";
+}
+
+}  // namespace

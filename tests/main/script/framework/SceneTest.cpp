@@ -214,6 +214,11 @@ TEST_F(SceneTest, MissingImageIsAResourceErrorAndLoadingGoesOn) {
     load("[{start: 0, duration: 1, image: 'gone.png'}, {start: 0, duration: 1, image: 'here.png'}]");
     EXPECT_EQ(heap.eval("loader.scenes.Default.animationLayers['000001'].map(function (a) { return a.error; }).join('|')"),
               "Could not load gone.png|");
+    // The layer still draws: a placeholder shows where the picture is missing.
+    EXPECT_TRUE(heap.truth("var gone = loader.scenes.Default.animationLayers['000001'][0].ref;"
+                           "gone.placeholder === true && gone.ptr !== undefined"));
+    EXPECT_EQ(heap.calls({"imageLoadImage"}),
+              (Calls{"imageLoadImage(\"gone.png\")", "imageLoadImage(\"_embedded/missingImage.png\")", "imageLoadImage(\"here.png\")"}));
 }
 
 TEST_F(SceneTest, ExceptionInOneDefinitionIsReportedWithItsPlaceAndTheOthersLoad) {
@@ -260,19 +265,22 @@ TEST_F(EffectTest, InitRunAndDeinitDriveTheDemoClass) {
               "testMissing['gone.png'] = true;"
               "Effect.init('Demo');");
     EXPECT_TRUE(heap.truth("Effect.effects.Demo.loader instanceof Loader && Effect.effects.Demo.player instanceof Player"));
-    EXPECT_EQ(heap.calls({"imageLoadImage"}).size(), 2u);
+    // The missing picture is replaced by the placeholder.
+    EXPECT_EQ(heap.calls({"imageLoadImage"}), (Calls{"imageLoadImage(\"a.png\")", "imageLoadImage(\"gone.png\")",
+                                                      "imageLoadImage(\"_embedded/missingImage.png\")"}));
     heap.clearCalls();
     // A definition with a load error skips its deinitFunction.
     heap.eval("Effect.deinit('Demo');");
     EXPECT_EQ(heap.logged("loggerInfo"), Calls{"deinit a.png"});
     EXPECT_EQ(heap.eval("Effect.effects.Demo"), "undefined");
-    EXPECT_EQ(heap.thrown("Effect.run('Demo')"), "Error: Effect 'Demo' is not initialized");
+    EXPECT_EQ(heap.thrown("Effect.run('Demo')").rfind("Error: Effect 'Demo' is not initialized (", 0), 0u);
 
     // The first clean frame clears load errors.
     heap.eval("Effect.init('Demo'); testTime = 1;");
     heap.clearCalls();
     heap.eval("Effect.run('Demo');");
-    EXPECT_EQ(heap.calls({"drawTexture"}), (Calls{"drawTexture(#2)", "drawTexture(undefined)"}));
+    // The second init's quads: "a.png" and the placeholder drawn in place of "gone.png".
+    EXPECT_EQ(heap.calls({"drawTexture"}), (Calls{"drawTexture(#3)", "drawTexture(#4)"}));
     heap.clearCalls();
     heap.eval("Effect.deinit('Demo');");
     EXPECT_EQ(heap.logged("loggerInfo"), (Calls{"deinit a.png", "skipped"}));

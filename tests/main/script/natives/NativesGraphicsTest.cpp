@@ -115,8 +115,15 @@ TEST_F(NativesGraphicsTest, ProgramsAndShadersThatDoNotExistGiveEmptyObjects) {
     ShaderProgram* fresh = MemoryManager<ShaderProgram>::getInstance().getResource("fresh", false);
     ASSERT_NE(fresh, nullptr);
     EXPECT_FALSE(fresh->isLinked());
-    EXPECT_EQ(script.value("JSON.stringify(shaderLoad('x', 'missing.fs'))"), "{}");
-    EXPECT_EQ(script.value("JSON.stringify(shaderLoad('x', 'notes.txt'))"), "{}");
+    std::string result;
+    // A typo in a name is one error that says where the file was looked for.
+    std::string log = script.log("JSON.stringify(shaderLoad('x', 'missing.fs'))", &result);
+    EXPECT_EQ(result, "{}");
+    EXPECT_NE(log.find("ERROR:\nShader not found: 'missing.fs'. Looked for it at '"), std::string::npos) << log;
+    EXPECT_NE(log.find("/data/missing.fs'"), std::string::npos) << log;
+    log = script.log("JSON.stringify(shaderLoad('x', 'notes.txt'))", &result);
+    EXPECT_EQ(result, "{}");
+    EXPECT_NE(log.find("ERROR:\nNot a shader file: 'notes.txt'."), std::string::npos) << log;
     EXPECT_TRUE(script.runs("shaderProgramAddShaderByName('fresh', 'missing.fs'); activateShaderProgram('fresh');"
                             "disableShaderProgram(shaderProgramLoad('fresh').ptr)"));
 }
