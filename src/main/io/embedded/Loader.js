@@ -37,6 +37,7 @@ Loader.prototype.setScene = function (name, settings) {
             scene.initFunction = settings.initFunction;
         }
         this.scenes[name] = scene;
+        scene.usesFbo = useFbo;
         if (useFbo) {
             scene.addAnimation([
                 {start: 0, duration: 9999, layer: 0, fbo: Utils.deepCopyJson(scene.fboStart)},
@@ -92,6 +93,36 @@ Loader.prototype.processAnimation = function () {
     for (name in this.scenes) {
         loggerDebug("Processing animations for scene '" + name + "'");
         this.scenes[name].processAnimation();
+    }
+    this.warnAboutUnshownScenes();
+};
+
+// A scene with a frame buffer draws into it, not on the screen: when no other scene names that
+// frame buffer, the demo shows black and nothing says why. Said once, at load.
+Loader.prototype.warnAboutUnshownScenes = function () {
+    var definitions = {};
+    var name;
+    for (name in this.scenes) {
+        definitions[name] = Utils.toJsonString(this.scenes[name].animationLayers);
+    }
+    for (name in this.scenes) {
+        var scene = this.scenes[name];
+        if (!scene.usesFbo) {
+            continue;
+        }
+        var shown = false;
+        for (var other in definitions) {
+            if (other !== name && definitions[other].indexOf(scene.fboName) !== -1) {
+                shown = true;
+                break;
+            }
+        }
+        if (!shown) {
+            loggerWarning("Scene '" + name + "' draws into its frame buffer '" + scene.fboName + "', which no other scene " +
+                "shows, so it is not seen. Show it with {image: '" + scene.fboName + ".color.fbo'} in a scene set up with " +
+                "setScene(name, {useFbo: false}), or draw this scene on the screen with setScene('" + name +
+                "', {useFbo: false}).");
+        }
     }
 };
 

@@ -41,6 +41,8 @@ var Scene = function (name, loader) {
     this.animationLayers = {};
     this.initFunction = undefined;
     this.fboName = name + "SceneFbo";
+    // Set by the loader: whether the scene draws into its own frame buffer.
+    this.usesFbo = false;
     this.fboStart = {name: this.fboName, action: "begin"};
     this.fboEnd = {name: this.fboName, action: "unbind"};
 };

@@ -152,6 +152,25 @@ TEST_F(SceneTest, ScenesWithAndWithoutFrameBuffer) {
                      "Processing animations for scene 's2'"}));
 }
 
+// A scene that draws into a frame buffer nobody shows leaves the screen black: one warning at
+// load says how to show it. Shown by another scene (as an image, a pass's input, or in code),
+// it is quiet.
+TEST_F(SceneTest, SceneWhoseFrameBufferNoOtherSceneShowsIsWarnedAbout) {
+    heap.eval("var loader = new Loader();"
+              "loader.setScene('hidden'); loader.addAnimation({start: 0, duration: 1, image: 'a.png'});"
+              "loader.setScene('shown'); loader.addAnimation({start: 0, duration: 1, image: 'b.png'});"
+              "loader.setScene('coded'); loader.addAnimation({start: 0, duration: 1, image: 'c.png'});"
+              "loader.setScene('screen', {useFbo: false});"
+              "loader.addAnimation([{start: 0, duration: 1, image: 'shownSceneFbo.color.fbo'},"
+              "  {start: 0, duration: 1, image: 'd.png', runFunction: \"{ var f = 'codedSceneFbo'; }\"}]);"
+              "loader.processAnimation();");
+    Calls warnings = heap.logged("loggerWarning");
+    ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(warnings);
+    EXPECT_EQ(warnings[0], "Scene 'hidden' draws into its frame buffer 'hiddenSceneFbo', which no other scene shows, so it is not "
+                           "seen. Show it with {image: 'hiddenSceneFbo.color.fbo'} in a scene set up with setScene(name, "
+                           "{useFbo: false}), or draw this scene on the screen with setScene('hidden', {useFbo: false}).");
+}
+
 TEST_F(SceneTest, TimelineElementsGetDefaultsAndSortByLayer) {
     heap.eval("var loader = new Loader(); loader.addSceneToTimeline([{scene: 'b', layer: 12}, {scene: 'a', layer: 7, start: 3}]);"
               "loader.addSceneToTimeline({scene: 'c'});");
