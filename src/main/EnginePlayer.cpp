@@ -29,6 +29,7 @@
 #include "graphics/model/TexturedQuad.h"
 #include "graphics/video/VideoFile.h"
 #include "io/EmbeddedResourceManager.h"
+#include "io/File.h"
 #include "io/FileRefreshManager.h"
 #include "io/MemoryManager.h"
 #include "math/TransformationMatrix.h"
@@ -383,8 +384,14 @@ void EnginePlayer::processFrame() {
         setLoggerPrintState("RUN");
         reload = false;
 
-        // Without playable music the demo runs silent, timed by the wall clock.
-        if (audio->load(Settings::demo.song.c_str()) && audio->play()) {
+        // Without playable music the demo runs silent, timed by the wall clock. The song is
+        // named by the demo: it must be one of its own files.
+        const std::string& song = Settings::demo.song;
+        if (!File::staysInsideDemoFolders(song)) {
+            LOG_ERROR("Not playing song '%s' from script.json: a demo reads only files inside its project folder '%s' or the "
+                      "working folder",
+                      song.c_str(), File::getProjectPath().c_str());
+        } else if (audio->load(song.c_str()) && audio->play()) {
             LOG_TRACE("Playing '%s'", Settings::demo.song.c_str());
             timer.synchronizeToAudio(audio);
         }

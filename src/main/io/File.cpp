@@ -349,6 +349,30 @@ std::string File::getProjectPath() {
     return projectPath;
 }
 
+bool File::staysInsideDemoFolders(const std::string& name) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::vector<fs::path> folders{fs::weakly_canonical(fs::current_path(error), error)};
+    std::vector<fs::path> candidates{fs::path(name)};
+    if (!projectPath.empty()) {
+        folders.push_back(fs::weakly_canonical(fs::absolute(projectPath, error), error));
+        candidates.push_back(fs::path(projectPath) / name);
+    }
+    auto inside = [](const fs::path& path, const fs::path& folder) {
+        auto mismatch = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+        return mismatch.first == folder.end();
+    };
+    // Each place the name may resolve to, links followed, lies in one of the two folders.
+    for (const fs::path& candidate : candidates) {
+        std::error_code resolveError;
+        fs::path resolved = fs::weakly_canonical(fs::absolute(candidate, resolveError), resolveError);
+        if (resolveError || std::none_of(folders.begin(), folders.end(), [&](const fs::path& folder) { return inside(resolved, folder); })) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::vector<std::string> File::placesLookedIn(const std::string& name) {
     std::vector<std::string> places;
     for (const std::string& candidate : {projectPath + name, name}) {

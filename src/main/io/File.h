@@ -76,6 +76,10 @@ public:
     // Sets the prefix that turns a relative name into a path; it is empty or ends with "/".
     static bool setProjectPath(std::string path);
     static std::string getProjectPath();
+    // Whether a name a demo gives stays inside the folders it is looked for in: the project
+    // folder and the working folder (following "..", absolute paths and symbolic links); built-in
+    // names pass, as nothing on disk answers them. A downloaded demo reads nothing else.
+    static bool staysInsideDemoFolders(const std::string& name);
     // The absolute paths a name is looked for at, in order (project folder, then working
     // folder), for messages that tell the author where a missing file was expected.
     static std::vector<std::string> placesLookedIn(const std::string& name);

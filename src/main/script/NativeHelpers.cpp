@@ -1,6 +1,7 @@
 #include "script/NativeHelpers.h"
 
 #include "Logger.h"
+#include "io/File.h"
 #include "graphics/Graphics.h"
 #include "math/TransformationMatrix.h"
 
@@ -36,6 +37,16 @@ const char* getString(duk_context* ctx, duk_idx_t index, const char* caller) {
         LOG_WARNING("%s(): argument %d is not a string, call ignored", caller, static_cast<int>(index) + 1);
     }
     return value;
+}
+
+const char* getFileName(duk_context* ctx, duk_idx_t index, const char* caller) {
+    const char* name = getString(ctx, index, caller);
+    if (name != nullptr && !File::staysInsideDemoFolders(name)) {
+        LOG_ERROR("%s(): refusing '%s': a demo reads only files inside its project folder '%s' or the working folder", caller, name,
+                  File::getProjectPath().c_str());
+        return nullptr;
+    }
+    return name;
 }
 
 bool hasGraphicsContext(const char* caller) {

@@ -13,6 +13,10 @@ namespace native {
 // The string at `index`, or null after a warning naming the binding when it is not a string.
 const char* getString(duk_context* ctx, duk_idx_t index, const char* caller);
 
+// The file name at `index`, or null after an error when it is not a string or leaves the
+// demo's folders ("..", an absolute path or a link elsewhere): a demo reads only its own files.
+const char* getFileName(duk_context* ctx, duk_idx_t index, const char* caller);
+
 // Whether OpenGL calls can be made now (a context is current). Without one the binding is
 // skipped; the first skip of each binding is logged.
 bool hasGraphicsContext(const char* caller);

@@ -72,7 +72,7 @@ TexturedQuad* quadForSpectrum(const char* name) {
 }
 
 duk_ret_t loadImage(duk_context* ctx, const char* caller) {
-    const char* name = native::getString(ctx, 0, caller);
+    const char* name = native::getFileName(ctx, 0, caller);
     if (name == nullptr || !native::hasGraphicsContext(caller)) {
         duk_push_object(ctx);
         return 1;

@@ -52,7 +52,7 @@ duk_ret_t duk_notifyResourceLoaded(duk_context*) {
 }
 
 duk_ret_t duk_evalFile(duk_context* ctx) {
-    const char* path = native::getString(ctx, 0, "evalFile");
+    const char* path = native::getFileName(ctx, 0, "evalFile");
     if (path == nullptr) {
         return 0;
     }

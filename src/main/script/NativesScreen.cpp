@@ -19,7 +19,7 @@
 namespace {
 
 duk_ret_t duk_setPlaylistMusic(duk_context* ctx) {
-    const char* file = native::getString(ctx, 0, "setPlaylistMusic");
+    const char* file = native::getFileName(ctx, 0, "setPlaylistMusic");
     if (file != nullptr) {
         Settings::demo.song = file;
     }

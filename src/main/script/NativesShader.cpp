@@ -37,7 +37,7 @@ duk_ret_t duk_getShaderProgramFromMemory(duk_context* ctx) {
 }
 
 duk_ret_t duk_shaderLoad(duk_context* ctx) {
-    const char* file = native::getString(ctx, 1, "shaderLoad");
+    const char* file = native::getFileName(ctx, 1, "shaderLoad");
     Shader* shader = nullptr;
     if (file != nullptr && native::hasGraphicsContext("shaderLoad")) {
         shader = MemoryManager<Shader>::getInstance().getResource(file, false);
@@ -57,7 +57,7 @@ duk_ret_t duk_shaderLoad(duk_context* ctx) {
 }
 
 duk_ret_t duk_shaderProgramAddShaderByName(duk_context* ctx) {
-    const char* file = native::getString(ctx, 1, "shaderProgramAddShaderByName");
+    const char* file = native::getFileName(ctx, 1, "shaderProgramAddShaderByName");
     ShaderProgram* program = programNamed(ctx, 0, "shaderProgramAddShaderByName");
     if (program == nullptr || file == nullptr || !native::hasGraphicsContext("shaderProgramAddShaderByName")) {
         return 0;

@@ -29,7 +29,7 @@ std::set<std::string>& reportedFonts() {
 }
 
 duk_ret_t duk_setTextFont(duk_context* ctx) {
-    const char* file = native::getString(ctx, 0, "setTextFont");
+    const char* file = native::getFileName(ctx, 0, "setTextFont");
     if (file == nullptr) {
         return 0;
     }

@@ -57,7 +57,12 @@ bool SyncRocket::init(Timer* timer_, bool connectEditor) {
         update();
     }
 
-    if (!parseRocketXml(directory.getFilePath() + "/" + Settings::demo.rocketXmlFile)) {
+    const std::string& xmlFile = Settings::demo.rocketXmlFile;
+    bool xmlInside = File::staysInsideDemoFolders("sync/" + xmlFile);
+    if (!xmlInside) {
+        LOG_ERROR("Not reading rocketXmlFile '%s' from script.json: a demo reads only files inside its project folder", xmlFile.c_str());
+    }
+    if (!xmlInside || !parseRocketXml(directory.getFilePath() + "/" + xmlFile)) {
         const std::string prefix = device->getBasePath() + "_";
         int count = 0;
         for (const File& file : directory.list()) {

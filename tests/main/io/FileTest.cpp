@@ -14,6 +14,8 @@
 #include <atomic>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
 #include <set>
 #include <thread>
 
@@ -63,6 +65,36 @@ TEST_F(FileTest, NamesResolveToTheProjectThenTheWorkingDirectoryThenTheBuiltInTa
         EXPECT_EQ(file.getFileScope(), c.scope) << c.name;
         EXPECT_EQ(file.getEmbeddedResource() != nullptr, c.scope == FileScope::EMBEDDED) << c.name;
     }
+}
+
+// A downloaded demo names files in its scripts: none of them may reach outside the project
+// folder or the working folder, however it is spelled.
+TEST_F(FileTest, DemoFileNamesStayInsideTheProjectAndTheWorkingFolder) {
+    project.write("data/pic.png", "picture");
+    std::string outside = project.write("../outside-" + std::to_string(getpid()) + ".txt", "secret");
+    std::filesystem::create_symlink(std::filesystem::absolute(outside), project.root() + "/data/link.png");
+    std::filesystem::create_symlink("/etc", project.root() + "/data/etc");
+    struct Case {
+        std::string name;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"pic.png", true},
+        {"sub/../pic.png", true},
+        {"data/pic.png", true},
+        {project.root() + "/data/pic.png", true},
+        {"_embedded/default.fs", true},
+        {"../outside.txt", false},
+        {"../../../../../etc/passwd", false},
+        {"/etc/passwd", false},
+        {"link.png", false},
+        {"etc/passwd", false},
+        {"_embedded/../../x.js", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(File::staysInsideDemoFolders(c.name), c.allowed) << c.name;
+    }
+    std::filesystem::remove(outside);
 }
 
 TEST_F(FileTest, BuiltInFileIsAFileWithoutTimeStampAndLoadsItsBytes) {

@@ -19,6 +19,10 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -212,6 +216,15 @@ TEST_F(NativesCoreTest, EvalFileLoadsScriptsOnceAndIgnoresMissingOnes) {
 
     log = script.log("evalFile(null)");
     EXPECT_NE(log.find("evalFile(): argument 1 is not a string"), std::string::npos) << log;
+
+    // Code from outside the demo's folders never runs.
+    std::string outside = project.write("../outside-" + std::to_string(getpid()) + ".js", "var outsideRan = true;");
+    log = script.log("evalFile('../" + std::filesystem::path(outside).filename().string() + "'); evalFile('" + outside + "')");
+    EXPECT_EQ(script.value("typeof outsideRan"), "undefined");
+    EXPECT_EQ(test::logHeaders(log, "ERROR").size(), 2u) << log;
+    EXPECT_NE(log.find("evalFile(): refusing '" + outside + "': a demo reads only files inside its project folder"), std::string::npos)
+        << log;
+    std::filesystem::remove(outside);
 }
 
 TEST_F(NativesCoreTest, ScriptErrorFlagIsSetOnProjectScriptsOnly) {
