@@ -351,6 +351,9 @@ std::string File::getProjectPath() {
 
 bool File::staysInsideDemoFolders(const std::string& name) {
     namespace fs = std::filesystem;
+    if (name.empty()) {
+        return true;  // names the project folder itself, as when a demo has no song
+    }
     std::error_code error;
     std::vector<fs::path> folders{fs::weakly_canonical(fs::current_path(error), error)};
     std::vector<fs::path> candidates{fs::path(name)};

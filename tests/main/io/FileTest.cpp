@@ -84,6 +84,7 @@ TEST_F(FileTest, DemoFileNamesStayInsideTheProjectAndTheWorkingFolder) {
         {"data/pic.png", true},
         {project.root() + "/data/pic.png", true},
         {"_embedded/default.fs", true},
+        {"", true},
         {"../outside.txt", false},
         {"../../../../../etc/passwd", false},
         {"/etc/passwd", false},
