@@ -410,6 +410,7 @@ void AudioSdl::fillStream(Uint8* stream, int len) {
         for (int i = 0; i < fftDataLength; i++) {
             fftData[i].store(values[i], std::memory_order_relaxed);
         }
+        shadertoyMusic.analyse(reinterpret_cast<const int16_t*>(stream), length / BYTES_PER_SAMPLE, obtainedSpec.channels);
     }
     // After the analysis, so that the spectrum keeps moving while muted.
     if (mute.load()) {
@@ -536,12 +537,18 @@ void fftTextureUpdate() {
         std::array<float, AudioSdl::fftDataLength> values = audio.getFftData();
         audio.fftTexture->update(values.data());
     }
+    audio.shadertoyMusic.updateTexture();
 }
 
 Texture* getFftTexture() {
     return audioSdl().fftTexture.get();
 }
 
+Texture* getShadertoyMusicTexture() {
+    return audioSdl().shadertoyMusic.getTexture();
+}
+
 void fftTextureFree() {
     audioSdl().fftTexture.reset();
+    audioSdl().shadertoyMusic.freeTexture();
 }

@@ -10,6 +10,7 @@
 // device's lock or while no device is open.
 
 #include "audio/Audio.h"
+#include "audio/ShadertoyMusic.h"
 
 #include <SDL2/SDL.h>
 
@@ -102,6 +103,8 @@ private:
     std::atomic<double> fftClipMax{1.0};
 
     std::array<std::atomic<float>, fftDataLength> fftData{};
+    // The song as Shadertoy shaders read music ("music0"), analysed with the spectrum.
+    ShadertoyMusic shadertoyMusic;
     // Work space of the analysis, allocated once so that the callback never allocates.
     std::valarray<std::complex<double>> fftWindow;
 
@@ -111,6 +114,7 @@ private:
     friend void fftTextureInit();
     friend void fftTextureUpdate();
     friend Texture* getFftTexture();
+    friend Texture* getShadertoyMusicTexture();
     friend void fftTextureFree();
 };
 
@@ -121,7 +125,10 @@ void fftTextureInit();
 void fftTextureUpdate();
 // The spectrum texture scripts draw as "fft0"; null until fftTextureInit() made it.
 Texture* getFftTexture();
-// Frees the spectrum texture while the OpenGL context still exists (AudioSdl::exit()).
+// Shadertoy's music texture, 512 x 2 (spectrum, then waveform), scripts draw as "music0"; made
+// on first use, null without an OpenGL context.
+Texture* getShadertoyMusicTexture();
+// Frees the spectrum textures while the OpenGL context still exists (AudioSdl::exit()).
 void fftTextureFree();
 // The spectrum of a device buffer of `length` bytes as `count` band values.
 void testFft(AudioSdl* sdl, unsigned char* buffer, int length, float* values, int count);

@@ -71,6 +71,20 @@ TexturedQuad* quadForSpectrum(const char* name) {
     return quad;
 }
 
+// "music0": the song as Shadertoy's music input, 512 x 2 texels (spectrum row, waveform row).
+TexturedQuad* quadForMusic(const char* name) {
+    Texture* texture = getShadertoyMusicTexture();
+    if (texture == nullptr) {
+        LOG_WARNING("Image from the music can't be created, texture not made! filename:'%s'", name);
+        return nullptr;
+    }
+    TexturedQuad* quad = TexturedQuad::newInstance(texture->getWidth(), texture->getHeight());
+    if (quad != nullptr) {
+        quad->setTexture(texture, 0);
+    }
+    return quad;
+}
+
 duk_ret_t loadImage(duk_context* ctx, const char* caller) {
     const char* name = native::getFileName(ctx, 0, caller);
     if (name == nullptr || !native::hasGraphicsContext(caller)) {
@@ -96,6 +110,8 @@ duk_ret_t loadImage(duk_context* ctx, const char* caller) {
             shows = fbo;
         } else if (fileName == "fft0") {
             quad = quadForSpectrum(name);
+        } else if (fileName == "music0") {
+            quad = quadForMusic(name);
         }
     }
     if (quad == nullptr) {
@@ -106,7 +122,7 @@ duk_ret_t loadImage(duk_context* ctx, const char* caller) {
             std::string why;
             if (!File(fileName).exists()) {
                 why = " (not found at " + File::describePlacesLookedIn(fileName) + ")";
-            } else if (fileName != "fft0") {
+            } else if (fileName != "fft0" && fileName != "music0") {
                 why = " (not a PNG image, an Ogg Theora video or a frame buffer's \".fbo\" name)";
             }
             LOG_ERROR("Funky situation: image NULL. filename:'%s'%s", name, why.c_str());

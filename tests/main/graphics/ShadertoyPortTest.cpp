@@ -1,5 +1,5 @@
 // Shaders written for Shadertoy run unchanged: every input Shadertoy offers is declared and
-// filled, and the idioms its authors use compile. Ten small shaders of our own, each drawn
+// filled, and the idioms its authors use compile. Small shaders of our own, each drawn
 // full-screen through the framework in its own second of one demo.
 
 #include "Logger.h"
@@ -17,6 +17,8 @@ namespace {
 struct Toy {
     const char* name;
     const char* source;
+    // The images drawn, as a Demo.js value: the canvas-sized white picture unless given.
+    const char* images = "'_embedded/defaultWhite.png'";
 };
 
 const Toy TOYS[] = {
@@ -123,9 +125,19 @@ void mainImage(out vec4 fragColor, in vec2 fragCoord) {
     vec3 col = 0.5 + 0.5 * cos(6.2831 * (hue + vec3(0.0, 0.33, 0.67)));
     fragColor = vec4(mix(vec3(0.15), col, line), atan(local.y, local.x) * 0.0 + 1.0);
 })"},
+    // Shadertoy's music input on iChannel1: the spectrum row (silent here) and the waveform
+    // row, 0.5 while nothing plays.
+    {"music", R"(
+void mainImage(out vec4 fragColor, in vec2 fragCoord) {
+    vec2 uv = fragCoord / iResolution.xy;
+    float spectrum = texture(iChannel1, vec2(uv.x, 0.25)).x;
+    float wave = texture(iChannel1, vec2(uv.x, 0.75)).x;
+    fragColor = vec4(wave, 0.2 + spectrum, abs(wave - 0.5) < 0.01 ? 0.6 : 0.0, 1.0);
+})",
+     "['_embedded/defaultWhite.png', 'music0']"},
 };
 
-TEST(ShadertoyPortTest, TenShadersInShadertoysIdiomDrawUnchanged) {
+TEST(ShadertoyPortTest, ShadersInShadertoysIdiomDrawUnchanged) {
     test::PlayerRun run;
     const size_t count = sizeof(TOYS) / sizeof(TOYS[0]);
     std::string demo = "Demo.prototype.init = function() {\n"
@@ -134,7 +146,7 @@ TEST(ShadertoyPortTest, TenShadersInShadertoysIdiomDrawUnchanged) {
     for (size_t i = 0; i < count; i++) {
         std::string file = "toy" + std::to_string(i) + ".fs";
         run.write(file, TOYS[i].source);
-        demo += "        {start: " + std::to_string(i) + ", duration: 1, layer: 1, image: '_embedded/defaultWhite.png', shader: {name: '" +
+        demo += "        {start: " + std::to_string(i) + ", duration: 1, layer: 1, image: " + TOYS[i].images + ", shader: {name: '" +
                 file + "'}},\n";
     }
     demo += "    ]);\n    this.loader.addSceneToTimeline([{scene: 'main', start: 0, duration: " + std::to_string(count) +

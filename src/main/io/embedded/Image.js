@@ -1,7 +1,8 @@
 /*
  * Image.js - an image or video frame on a textured quad.
  *
- * `load(name)` accepts a PNG image, an Ogg Theora video, "fft0" (the audio spectrum), or the
+ * `load(name)` accepts a PNG image, an Ogg Theora video, "fft0" (the audio spectrum), "music0"
+ * (the song as Shadertoy's 512 x 2 music input), or the
  * texture of a frame buffer: "<fbo name>.color.fbo" (or "<fbo name>.fbo") and
  * "<fbo name>.depth.fbo". `ptr` stays undefined when loading failed; every method then does
  * nothing. Colours are 0...255.

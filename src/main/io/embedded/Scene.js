@@ -366,11 +366,11 @@ Scene.prototype.processObjectAnimation = function (animation) {
 // Loads one entry {name, video} of an `image` array into an Image wrapper.
 // A picture or video file that cannot be loaded (the engine has logged why) is drawn as a
 // checkered placeholder, so the author sees which layer it is; the definition still gets its
-// load error. Frame buffers and "fft0" have no placeholder.
+// load error. Frame buffers, "fft0" and "music0" have no placeholder.
 Scene.prototype.loadImageEntry = function (entry) {
     var image = new Image();
     var name = String(entry.name);
-    if (!image.load(entry.name) && name !== "fft0" && !/\.fbo$/.test(name)) {
+    if (!image.load(entry.name) && name !== "fft0" && name !== "music0" && !/\.fbo$/.test(name)) {
         var placeholder = new Image();
         if (placeholder.load("_embedded/missingImage.png")) {
             placeholder.filename = entry.name;
