@@ -24,8 +24,10 @@
 #include "graphics/LightManager.h"
 #include "graphics/Shader.h"
 #include "graphics/ShaderProgram.h"
+#include "graphics/Shadow.h"
 #include "graphics/Texture.h"
 #include "graphics/UniformTable.h"
+#include "graphics/model/Model.h"
 #include "graphics/model/TexturedQuad.h"
 #include "graphics/video/VideoFile.h"
 #include "io/EmbeddedResourceManager.h"
@@ -101,6 +103,8 @@ EnginePlayer::EnginePlayer()
     defaultCamera = new Camera();
     initialCamera = *defaultCamera;
     activeCamera = defaultCamera;
+    shadow = new Shadow();
+    shadow->setTextureUnit(10);
     redraw = false;
     forceReload();
     // The frame rate target follows the settings: the defaults now, the demo's when it loads.
@@ -187,6 +191,7 @@ EnginePlayer::~EnginePlayer() {
     UniformTable::sources().hasSyncTrack = nullptr;
     UniformTable::sources().syncTrackValue = nullptr;
     UniformTable::sources().mouse = nullptr;
+    delete shadow;
     delete defaultCamera;
 }
 
@@ -248,6 +253,8 @@ bool EnginePlayer::init() {
     sync->init(&timer);
     // Videos pick their pictures by the demo time, and a slow decode holds the demo back.
     VideoFile::setTimer(&timer);
+    // Models animate by the demo time.
+    Model::setTimer(&timer);
 
     // The tool shows broken files over the picture; a tool without the overlay still runs.
     if (Settings::gui.tool) {
@@ -279,6 +286,10 @@ bool EnginePlayer::init() {
     mainOutputFboQuad = TexturedQuad::newInstance(mainOutputFbo, nullptr);
     if (mainOutputFboQuad == nullptr || !mainOutputFboQuad->init()) {
         LOG_FATAL("Failed initializing mainOutputFboQuad");
+        return false;
+    }
+    if (!shadow->init()) {
+        LOG_FATAL("Failed initializing shadows");
         return false;
     }
     progressBar = new (std::nothrow) ProgressBar();
@@ -470,6 +481,9 @@ void EnginePlayer::collectWatchedFiles(std::vector<File*>& files) {
     for (VideoFile* video : MemoryManager<VideoFile>::getInstance().snapshot()) {
         files.push_back(video);
     }
+    for (Model* model : MemoryManager<Model>::getInstance().snapshot()) {
+        files.push_back(model);
+    }
     for (Font* font : MemoryManager<Font>::getInstance().snapshot()) {
         files.push_back(font);
     }
@@ -562,11 +576,20 @@ void EnginePlayer::mainScreenDraw() {
         }
         if (mainOutputFbo != nullptr) {
             followCanvasSize();
+        }
+        bool shadows = drawShadowPasses();
+        if (mainOutputFbo != nullptr) {
             mainOutputFbo->start();
         }
         setLoggerPrintState("RENDER");
+        if (shadows) {
+            shadow->textureBind();
+        }
         if (drawFunction) {
             drawFunction();
+        }
+        if (shadows) {
+            shadow->textureUnbind();
         }
         if (graphics->handleErrors()) {
             LOG_WARNING("Graphics error occurred in render pass");
@@ -586,6 +609,38 @@ void EnginePlayer::mainScreenDraw() {
         graphics->handleErrors();
         window->swapBuffers();
     }
+}
+
+bool EnginePlayer::drawShadowPasses() {
+    LightManager& lights = LightManager::getInstance();
+    if (shadow->getFbo() == nullptr) {
+        return false;
+    }
+    bool captured = false;
+    // The lights of the 3D scene, not the switch the last drawing left (the canvas quad drawn
+    // in 2D at the end of every frame would turn shadows off for good). Each capture
+    // overwrites the one map: the last casting light is what the main pass sees.
+    for (unsigned i = 0; i < lights.getSceneLightCount(); i++) {
+        Light light = *lights.getLight(i);
+        if (!light.getGenerateShadowMap()) {
+            continue;
+        }
+        captured = true;
+        shadow->setCameraFromLight(light);
+        activeCamera = shadow->getCamera();
+        shadow->captureStart();
+        setLoggerPrintState("SHADOW RENDER");
+        if (drawFunction) {
+            drawFunction();
+        }
+        if (graphics->handleErrors()) {
+            LOG_WARNING("Graphics error occurred in shadow render pass");
+        }
+        shadow->captureEnd();
+        activeCamera = defaultCamera;
+        setLoggerPrintState("RUN");
+    }
+    return captured;
 }
 
 void EnginePlayer::followCanvasSize() {
@@ -634,7 +689,10 @@ bool EnginePlayer::exit() {
     MemoryManager<Fbo>::getInstance().clear();
     MemoryManager<Image>::getInstance().clear();
     MemoryManager<VideoFile>::getInstance().clear();
+    MemoryManager<Model>::getInstance().clear();
     MemoryManager<Font>::getInstance().clear();
+    // Its frame buffer went with the cache above; its program goes with the next one.
+    shadow->exit();
     // Programs before the shaders they link; every GPU object before the context closes.
     MemoryManager<ShaderProgram>::getInstance().clear();
     MemoryManager<Shader>::getInstance().clear();
@@ -663,6 +721,7 @@ void EnginePlayer::resetState() {
     // demo made went away with its scripts), and a quit asked for in this run is forgotten.
     clearLoggerTimer();
     VideoFile::setTimer(nullptr);
+    Model::setTimer(nullptr);
     timer = Timer();
     fps = Fps();
     fps.setTargetFps(Settings::demo.targetFps);

@@ -24,6 +24,7 @@ class FileRefreshManager;
 class Graphics;
 class Input;
 class ProgressBar;
+class Shadow;
 class Sync;
 class TexturedQuad;
 class Window;
@@ -70,6 +71,11 @@ public:
     // The camera 3D drawing uses; the player's own default camera unless a caller set another.
     Camera* getActiveCamera() { return activeCamera; }
     void setActiveCamera(Camera& camera) { activeCamera = &camera; }
+    // The player's own camera, which scripts move; the active one is the shadow renderer's
+    // while a shadow pass draws.
+    Camera* getDefaultCamera() { return defaultCamera; }
+    // The shadow-map renderer; its map exists between init() and exit().
+    Shadow* getShadow() { return shadow; }
 
     EnginePlayer(const EnginePlayer&) = delete;
     EnginePlayer& operator=(const EnginePlayer&) = delete;
@@ -96,6 +102,8 @@ private:
     void showFileErrors();
     // Frame buffers follow the canvas rectangle when the window changed size.
     void followCanvasSize();
+    // One pass from every active light that casts shadows; true when a map was drawn.
+    bool drawShadowPasses();
 
     Fbo* mainOutputFbo = nullptr;
     TexturedQuad* mainOutputFboQuad = nullptr;
@@ -120,6 +128,7 @@ private:
     bool reload = true;
     Camera* defaultCamera;
     Camera* activeCamera;
+    Shadow* shadow;
     // The default camera as the player made it, for exit() to put back.
     Camera initialCamera;
     std::function<void()> drawFunction;

@@ -16,6 +16,9 @@ public:
     void setActiveLightCount(unsigned count);
     // 0 while lighting is off.
     unsigned getActiveLightCount() const;
+    // The lights a 3D set-up lights with, whatever the last set-up was: lighting follows
+    // every 2D and 3D set-up, so between frames it tells only what was drawn last.
+    unsigned getSceneLightCount() const { return activeLightCount; }
     // Replaces light `index`, or appends when `index` is the current count.
     void setLight(unsigned index, const Light& light);
     // Light `index`; the next index past the end creates a default light. Never null.

@@ -76,23 +76,6 @@ std::vector<UniformRow> renderingCoreRows() {
                         GLint location = target.location;
                         return [location, matrix]() { glUniformMatrix3fv(location, 1, GL_FALSE, matrix->getNormalMatrix()); };
                     }});
-    // The shadow renderer installs its light matrix reader in UniformSources.
-    rows.push_back({"shadowMvp", false, UniformType::MAT4, nullptr, [](const UniformTarget& target) -> UniformSetter {
-                        std::function<const float*()> shadowMvp = UniformTable::sources().shadowMvp;
-                        if (!shadowMvp) {
-                            LOG_TRACE("Shader program '%s' uniform:'%s' has no shadow renderer to read, not determined",
-                                      target.programName.c_str(), target.name.c_str());
-                            return {};
-                        }
-                        GLint location = target.location;
-                        return [location, shadowMvp]() {
-                            const float* values = shadowMvp();
-                            if (values != nullptr) {
-                                glUniformMatrix4fv(location, 1, GL_FALSE, values);
-                            }
-                        };
-                    }});
-
     Graphics* graphics = &Graphics::getInstance();
     rows.push_back(uniformRow::vec4("color", [graphics]() { return toArray(graphics->getColor()); }));
     rows.push_back(uniformRow::vec4("iDate", currentDate));
@@ -282,6 +265,8 @@ UniformType getUniformType(GLenum type) {
     case GL_DOUBLE:
         return UniformType::FLOAT;
     case GL_INT:
+    // A bool is set like an int ("drawShadows").
+    case GL_BOOL:
         return UniformType::INT;
     default:
         return UniformType::UNSUPPORTED;

@@ -9,9 +9,10 @@
 // a uniform and leave it unbound (an empty setter), so no later row is tried.
 //
 // Adding an input is one row, added by whoever owns the value: the rendering core adds its own
-// (matrices, colour, lights, material, samplers, iResolution, iDate, the shadow matrix and the
-// sync tracks through UniformSources) on first use; the player adds the demo clock, the frame
-// counters, the sample rate and the active camera when it is made. Main thread only.
+// (matrices, colour, lights, material, samplers, iResolution, iDate and the sync tracks through
+// UniformSources) on first use; the player adds the demo clock, the frame counters, the sample
+// rate and the active camera when it is made; the shadow renderer adds the shadow matrix, its
+// map's sampler and the switch that turns shadows on (Shadow.h). Main thread only.
 
 #include <epoxy/gl.h>
 
@@ -26,16 +27,13 @@
 enum class UniformType { MAT4 = 0, MAT3 = 1, SAMPLER = 2, VEC4 = 3, VEC3 = 4, VEC2 = 5, FLOAT = 6, INT = 7, UNSUPPORTED = 8, ANY = 9 };
 UniformType getUniformType(GLenum type);
 
-// Readers of values owned by subsystems built on top of the rendering core (sync, shadows),
-// read by the table's rows for sync tracks and "shadowMvp". Each subsystem installs its
-// readers when it comes up. A uniform whose reader is unset when the program links stays
-// unbound.
+// Readers of values owned by a subsystem built on top of the rendering core (sync), read by
+// the table's row for sync tracks. The subsystem installs its readers when it comes up. A
+// uniform whose reader is unset when the program links stays unbound.
 struct UniformSources {
     // Sync tracks by name: any other float uniform follows the track of its name.
     std::function<bool(const std::string& track)> hasSyncTrack;
     std::function<float(const std::string& track)> syncTrackValue;
-    // The shadow renderer's light matrix ("shadowMvp"), 16 floats column-major.
-    std::function<const float*()> shadowMvp;
     // Shadertoy's "iMouse" (the input layer's mouse in canvas pixels); zero while unset.
     std::function<std::array<float, 4>()> mouse;
 };

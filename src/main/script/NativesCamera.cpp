@@ -1,4 +1,5 @@
-// The player's active camera from scripts.
+// The player's camera from scripts. Its own camera, not the active one: during a shadow pass
+// the active camera is the light's, which a demo's camera animation must not move.
 
 #include "EnginePlayer.h"
 #include "Logger.h"
@@ -11,7 +12,7 @@
 namespace {
 
 Camera* camera() {
-    return EnginePlayer::getInstance().getActiveCamera();
+    return EnginePlayer::getInstance().getDefaultCamera();
 }
 
 duk_ret_t duk_getCameraAspectRatio(duk_context* ctx) {

@@ -1,26 +1,101 @@
 // 3D models from scripts, and the object placement calls that act on the global matrix stack.
-// This build has no model loader yet: loadObject gives an empty object and the calls on a model
-// have nothing to act on.
+// Models come from their cache (which owns them); scripts hold borrowed handles. A model name
+// is a project file: one that climbs out of the project folder is refused.
 
 #include "Logger.h"
+#include "graphics/model/Mesh.h"
+#include "graphics/model/Model.h"
+#include "graphics/model/ModelFileSystem.h"
+#include "io/MemoryManager.h"
 #include "math/TransformationMatrix.h"
 #include "script/NativeFamilies.h"
 #include "script/NativeHelpers.h"
 #include "script/ScriptEngineDuktape.h"
 
+#include <string>
+
 namespace {
 
+Model* modelHandle(duk_context* ctx, const char* caller) {
+    return ScriptEngineDuktape::getHandleObject<Model>(ctx, 0, caller);
+}
+
 duk_ret_t duk_loadObject(duk_context* ctx) {
-    if (native::getString(ctx, 0, "loadObject") != nullptr) {
-        native::reportUnavailable("loadObject", "3D models are");
-    }
+    const char* name = native::getString(ctx, 0, "loadObject");
     duk_push_object(ctx);
+    if (name == nullptr || !native::hasGraphicsContext("loadObject")) {
+        return 1;
+    }
+    if (!ModelFileSystem::isProjectName(name)) {
+        LOG_ERROR("Model file name leaves the project folder, not loaded. file:'%s'", name);
+        return 1;
+    }
+    Model* model = MemoryManager<Model>::getInstance().getResource(name, false);
+    if (model == nullptr) {
+        LOG_ERROR("Model file not found. file:'%s'", name);
+        return 1;
+    }
+    if (!model->isLoaded() || model->modified()) {
+        model->load();
+    }
+    if (!model->isLoaded()) {
+        return 1;
+    }
+    ScriptEngineDuktape::pushHandle(ctx, model, HandleRegistry::Ownership::BORROWED);
+    duk_put_prop_string(ctx, -2, "ptr");
+    std::string filename = model->getFilePath();
+    duk_push_lstring(ctx, filename.data(), filename.size());
+    duk_put_prop_string(ctx, -2, "filename");
     return 1;
 }
 
+// Camera name, frame and depth-clear flag are the definition's; the model draws what its
+// file and the demo time say.
 duk_ret_t duk_drawObject(duk_context* ctx) {
-    if (duk_get_top(ctx) > 0) {
-        native::reportUnavailable("drawObject", "3D models are");
+    if (duk_get_top(ctx) == 0 || !native::hasGraphicsContext("drawObject")) {
+        return 0;
+    }
+    if (Model* model = modelHandle(ctx, "drawObject")) {
+        model->draw();
+    }
+    return 0;
+}
+
+// The model's mesh of the name at index 1, or null after a warning.
+Mesh* nodeMesh(duk_context* ctx, const char* caller) {
+    Model* model = modelHandle(ctx, caller);
+    if (model == nullptr) {
+        return nullptr;
+    }
+    const char* node = native::getString(ctx, 1, caller);
+    if (node == nullptr) {
+        return nullptr;
+    }
+    Mesh* mesh = model->getMesh(std::string(node));
+    if (mesh == nullptr) {
+        LOG_WARNING("Node name not recognized! node:'%s', model:'%s'", node, model->getFilePath().c_str());
+    }
+    return mesh;
+}
+
+duk_ret_t duk_setObjectNodePosition(duk_context* ctx) {
+    if (Mesh* mesh = nodeMesh(ctx, "setObjectNodePosition")) {
+        mesh->setTranslate(native::getFloat(ctx, 2), native::getFloat(ctx, 3), native::getFloat(ctx, 4));
+    }
+    return 0;
+}
+
+duk_ret_t duk_setObjectNodeScale(duk_context* ctx) {
+    if (Mesh* mesh = nodeMesh(ctx, "setObjectNodeScale")) {
+        mesh->setScale(native::getFloat(ctx, 2), native::getFloat(ctx, 3), native::getFloat(ctx, 4));
+    }
+    return 0;
+}
+
+duk_ret_t duk_setObjectNodeRotation(duk_context* ctx) {
+    if (Mesh* mesh = nodeMesh(ctx, "setObjectNodeRotation")) {
+        mesh->setRotate(native::getFloat(ctx, 2) * native::getFloat(ctx, 5), native::getFloat(ctx, 3) * native::getFloat(ctx, 6),
+                        native::getFloat(ctx, 4) * native::getFloat(ctx, 7));
     }
     return 0;
 }
@@ -49,21 +124,6 @@ duk_ret_t duk_setObjectPivot(duk_context*) {
 
 duk_ret_t duk_setObjectColor(duk_context*) {
     LOG_WARNING("NOT IMPLEMENTED");
-    return 0;
-}
-
-duk_ret_t duk_setObjectNodePosition(duk_context*) {
-    native::reportUnavailable("setObjectNodePosition", "3D models are");
-    return 0;
-}
-
-duk_ret_t duk_setObjectNodeScale(duk_context*) {
-    native::reportUnavailable("setObjectNodeScale", "3D models are");
-    return 0;
-}
-
-duk_ret_t duk_setObjectNodeRotation(duk_context*) {
-    native::reportUnavailable("setObjectNodeRotation", "3D models are");
     return 0;
 }
 

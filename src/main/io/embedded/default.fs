@@ -83,9 +83,15 @@ void main() {
         fragColor *= texture(texture0, texCoord);
     }
 
-    if (drawShadows) {
-        float visibility = texture(shadow10, vec3(shadowPosition.xy, shadowPosition.z / shadowPosition.w));
-        fragColor.rgb *= visibility;
+    // shadowPosition is in the light's clip space mapped to 0..1: divided by w it is the
+    // map's texel and depth. Points behind the light or outside its view are lit; the small
+    // offset keeps a lit surface from shadowing itself at the map's precision.
+    if (drawShadows && shadowPosition.w > 0.0) {
+        vec3 mapPosition = shadowPosition.xyz / shadowPosition.w;
+        if (all(greaterThanEqual(mapPosition, vec3(0.0))) && all(lessThanEqual(mapPosition, vec3(1.0)))) {
+            float visibility = texture(shadow10, vec3(mapPosition.xy, mapPosition.z - 0.002));
+            fragColor.rgb *= visibility;
+        }
     }
 
     fragColor = clamp(fragColor, 0.0, 1.0);

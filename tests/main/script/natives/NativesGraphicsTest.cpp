@@ -249,7 +249,11 @@ TEST_F(NativesGraphicsTest, FamiliesWithoutTheirObjectsAnswerEmptyAndLog) {
     std::string result;
     std::string log = script.log("JSON.stringify(loadObject('ship.obj'))", &result);
     EXPECT_EQ(result, "{}");
-    EXPECT_FALSE(test::logHeaders(log, "WARNING").empty()) << log;
+    EXPECT_NE(log.find("ERROR:\nModel file not found. file:'ship.obj'"), std::string::npos) << log;
+    log = script.log("JSON.stringify(loadObject('../outside/ship.obj'))", &result);
+    EXPECT_EQ(result, "{}");
+    EXPECT_NE(log.find("ERROR:\nModel file name leaves the project folder, not loaded. file:'../outside/ship.obj'"), std::string::npos)
+        << log;
     log = script.log("setObjectPivot(null, 1, 2, 3); setObjectColor(null, 1, 2, 3, 4)");
     EXPECT_EQ(test::logHeaders(log, "WARNING").size(), 2u);
     EXPECT_NE(log.find("WARNING:\nNOT IMPLEMENTED"), std::string::npos) << log;

@@ -1,0 +1,78 @@
+#include "graphics/model/ModelFileSystem.h"
+
+#include "Logger.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+std::filesystem::path normalised(const std::string& path) {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path.empty() ? std::string(".") : path, error);
+    if (error) {
+        return {};
+    }
+    return absolute.lexically_normal();
+}
+
+}  // namespace
+
+ModelFileSystem::ModelFileSystem(std::string root_) : root(std::move(root_)) {}
+
+bool ModelFileSystem::isInside(const std::string& path, const std::string& folder) {
+    std::filesystem::path file = normalised(path);
+    std::filesystem::path base = normalised(folder);
+    if (file.empty() || base.empty()) {
+        return false;
+    }
+    // Element by element, so "/data2/x" is not inside "/data".
+    auto fileElement = file.begin();
+    for (auto baseElement = base.begin(); baseElement != base.end(); ++baseElement) {
+        if (baseElement->empty()) {
+            continue;  // the trailing separator of "folder/"
+        }
+        if (fileElement == file.end() || *fileElement != *baseElement) {
+            return false;
+        }
+        ++fileElement;
+    }
+    return true;
+}
+
+bool ModelFileSystem::isProjectName(const std::string& name) {
+    if (name.empty()) {
+        return false;
+    }
+    std::filesystem::path path(name);
+    if (path.has_root_path()) {
+        return false;
+    }
+    int depth = 0;
+    for (const std::filesystem::path& element : path) {
+        std::string text = element.string();
+        if (text == "..") {
+            if (--depth < 0) {
+                return false;
+            }
+        } else if (!text.empty() && text != ".") {
+            depth++;
+        }
+    }
+    return true;
+}
+
+bool ModelFileSystem::Exists(const char* file) const {
+    return file != nullptr && isInside(file, root) && DefaultIOSystem::Exists(file);
+}
+
+Assimp::IOStream* ModelFileSystem::Open(const char* file, const char* mode) {
+    if (file == nullptr) {
+        return nullptr;
+    }
+    if (!isInside(file, root)) {
+        LOG_WARNING("Model refers to a file outside its folder, not opened. file:'%s', folder:'%s'", file, root.c_str());
+        return nullptr;
+    }
+    return DefaultIOSystem::Open(file, mode);
+}

@@ -1,0 +1,128 @@
+#include "main/graphics/model/ModelFixtures.h"
+
+#include "support/PngFiles.h"
+
+#include <sstream>
+
+namespace test {
+
+std::string cubeObj(double size, const std::string& materialLibrary) {
+    struct Face {
+        int normal[3];
+        int corners[4][3];
+    };
+    const Face faces[] = {
+        {{0, 0, 1}, {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}}},
+        {{0, 0, -1}, {{1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}}},
+        {{1, 0, 0}, {{1, -1, 1}, {1, -1, -1}, {1, 1, -1}, {1, 1, 1}}},
+        {{-1, 0, 0}, {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}}},
+        {{0, 1, 0}, {{-1, 1, 1}, {1, 1, 1}, {1, 1, -1}, {-1, 1, -1}}},
+        {{0, -1, 0}, {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}}},
+    };
+    std::ostringstream obj;
+    obj << "# a cube, one quad per face\nmtllib " << materialLibrary << "\no Cube\n";
+    for (const Face& face : faces) {
+        for (const auto& corner : face.corners) {
+            obj << "v " << corner[0] * size / 2 << " " << corner[1] * size / 2 << " " << corner[2] * size / 2 << "\n";
+        }
+    }
+    obj << "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
+    for (const Face& face : faces) {
+        obj << "vn " << face.normal[0] << " " << face.normal[1] << " " << face.normal[2] << "\n";
+    }
+    obj << "usemtl Crate\n";
+    for (int f = 0; f < 6; f++) {
+        obj << "f";
+        for (int i = 0; i < 4; i++) {
+            obj << " " << f * 4 + i + 1 << "/" << i + 1 << "/" << f + 1;
+        }
+        obj << "\n";
+    }
+    return obj.str();
+}
+
+std::string cubeMtl(const std::string& diffuseMap) {
+    return "newmtl Crate\nKa 1 1 1\nKd 1 1 1\nKs 0 0 0\nmap_Kd " + diffuseMap + "\n";
+}
+
+std::string quadrantsPng() {
+    PngPicture picture;
+    picture.width = 2;
+    picture.height = 2;
+    picture.rows = {{255, 0, 0, 255, 0, 255, 0, 255}, {0, 0, 255, 255, 255, 255, 0, 255}};
+    return makePng(picture);
+}
+
+std::string movingBoxDae() {
+    return R"(<?xml version="1.0" encoding="utf-8"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+  <asset><unit name="meter" meter="1"/><up_axis>Y_UP</up_axis></asset>
+  <library_effects>
+    <effect id="red-fx"><profile_COMMON><technique sid="common"><lambert>
+      <diffuse><color>1 0 0 1</color></diffuse>
+    </lambert></technique></profile_COMMON></effect>
+  </library_effects>
+  <library_materials>
+    <material id="red" name="red"><instance_effect url="#red-fx"/></material>
+  </library_materials>
+  <library_geometries>
+    <geometry id="square" name="square"><mesh>
+      <source id="square-positions">
+        <float_array id="square-positions-array" count="12">-0.5 -0.5 0 0.5 -0.5 0 0.5 0.5 0 -0.5 0.5 0</float_array>
+        <technique_common><accessor source="#square-positions-array" count="4" stride="3">
+          <param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/>
+        </accessor></technique_common>
+      </source>
+      <vertices id="square-vertices"><input semantic="POSITION" source="#square-positions"/></vertices>
+      <triangles material="surface" count="2">
+        <input semantic="VERTEX" source="#square-vertices" offset="0"/>
+        <p>0 1 2 0 2 3</p>
+      </triangles>
+    </mesh></geometry>
+  </library_geometries>
+  <library_animations>
+    <animation id="move">
+      <source id="move-input">
+        <float_array id="move-input-array" count="2">0 2</float_array>
+        <technique_common><accessor source="#move-input-array" count="2" stride="1">
+          <param name="TIME" type="float"/>
+        </accessor></technique_common>
+      </source>
+      <source id="move-output">
+        <float_array id="move-output-array" count="32">1 0 0 -1 0 1 0 0 0 0 1 0 0 0 0 1 1 0 0 1 0 1 0 0 0 0 1 0 0 0 0 1</float_array>
+        <technique_common><accessor source="#move-output-array" count="2" stride="16">
+          <param name="TRANSFORM" type="float4x4"/>
+        </accessor></technique_common>
+      </source>
+      <source id="move-interpolation">
+        <Name_array id="move-interpolation-array" count="2">LINEAR LINEAR</Name_array>
+        <technique_common><accessor source="#move-interpolation-array" count="2" stride="1">
+          <param name="INTERPOLATION" type="name"/>
+        </accessor></technique_common>
+      </source>
+      <sampler id="move-sampler">
+        <input semantic="INPUT" source="#move-input"/>
+        <input semantic="OUTPUT" source="#move-output"/>
+        <input semantic="INTERPOLATION" source="#move-interpolation"/>
+      </sampler>
+      <channel source="#move-sampler" target="Box/transform"/>
+    </animation>
+  </library_animations>
+  <library_visual_scenes>
+    <visual_scene id="Scene" name="Scene">
+      <node id="Box" name="Box" type="NODE">
+        <matrix sid="transform">1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</matrix>
+        <instance_geometry url="#square">
+          <bind_material><technique_common>
+            <instance_material symbol="surface" target="#red"/>
+          </technique_common></bind_material>
+        </instance_geometry>
+      </node>
+    </visual_scene>
+  </library_visual_scenes>
+  <scene><instance_visual_scene url="#Scene"/></scene>
+</COLLADA>
+)";
+}
+
+}  // namespace test
