@@ -25,10 +25,15 @@ const glm::mat4 TEXTURE_SPACE(0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.
 
 }  // namespace
 
-Shadow::Shadow() = default;
+Shadow::Shadow() {
+    // Rows are resolved when a program links: they are in the table before the player links
+    // its built-in programs.
+    addUniformRows();
+}
 
 Shadow::~Shadow() {
     exit();
+    UniformTable::removeRowsOf(this);
     delete camera;
 }
 
@@ -52,15 +57,10 @@ bool Shadow::init() {
     if (shaderProgram == nullptr) {
         LOG_DEBUG("No shadow shader program found! searchedName:'%s'", programName.c_str());
     }
-    addUniformRows();
     return true;
 }
 
 void Shadow::exit() {
-    if (rowsAdded) {
-        UniformTable::removeRowsOf(this);
-        rowsAdded = false;
-    }
     fbo = nullptr;
     shaderProgram = nullptr;
     mapBound = false;
@@ -83,11 +83,13 @@ void Shadow::prepareDepthTexture() {
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+void Shadow::setTextureUnit(unsigned unit) {
+    textureUnit = unit;
+    addUniformRows();
+}
+
 void Shadow::addUniformRows() {
-    if (rowsAdded) {
-        return;
-    }
-    rowsAdded = true;
+    UniformTable::removeRowsOf(this);
     UniformTable::add(uniformRow::mat4(
         "shadowMvp",
         [this]() {
@@ -97,8 +99,10 @@ void Shadow::addUniformRows() {
             return static_cast<const float*>(biasedMvp);
         },
         this));
+    // The map's own sampler, "shadow" + its unit.
     GLint unit = static_cast<GLint>(textureUnit);
-    UniformTable::add({name, false, UniformType::SAMPLER, this, [unit](const UniformTarget& target) -> UniformSetter {
+    UniformTable::add({"shadow" + std::to_string(textureUnit), false, UniformType::SAMPLER, this,
+                       [unit](const UniformTarget& target) -> UniformSetter {
                            GLint location = target.location;
                            return [location, unit]() { glUniform1i(location, unit); };
                        }});

@@ -3,7 +3,7 @@
 // the light (captureStart ... captureEnd) into the depth texture of the frame buffer "shadow"
 // + texture unit ("shadow10"); the main pass then samples it on that unit (textureBind ...
 // textureUnbind). What shaders read comes as rows of the uniform table that the renderer adds
-// at init() and takes away at exit():
+// when it is made and takes away when it goes:
 //   "shadowMvp"    the light's view-projection times the model matrix of the draw, mapped to
 //                  texture space (0..1), so a vertex's shadow-map position is shadowMvp x v;
 //   "shadow10"     the sampler's unit (the map's own unit);
@@ -24,12 +24,12 @@ public:
     Shadow(const Shadow&) = delete;
     Shadow& operator=(const Shadow&) = delete;
 
-    // Before init().
-    void setTextureUnit(unsigned unit) { textureUnit = unit; }
+    // Before init() and before the programs that sample the map link.
+    void setTextureUnit(unsigned unit);
     unsigned getTextureUnit() const { return textureUnit; }
     // False when the frame buffer cannot be made.
     bool init();
-    // Forgets the frame buffer and program (their caches free them) and the uniform rows.
+    // Forgets the frame buffer and program (their caches free them).
     void exit();
     void setCameraFromLight(const Light& light);
     void captureStart();
@@ -57,6 +57,5 @@ private:
     unsigned textureUnit = 10;
     ShaderProgram* shaderProgram = nullptr;
     bool mapBound = false;
-    bool rowsAdded = false;
     bool warnedNoDirection = false;
 };

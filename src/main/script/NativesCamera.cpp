@@ -20,11 +20,11 @@ duk_ret_t duk_getCameraAspectRatio(duk_context* ctx) {
     return 1;
 }
 
-// A projection needs a positive field of view and aspect ratio and a depth range in front of
+// A projection needs a field of view between 0 and 180 degrees and aspect ratio and a depth range in front of
 // the camera; anything else makes every 3D matrix undefined (and trips the maths library's
 // assertions).
 bool isProjection(double fov, double aspect, double near, double far) {
-    return std::isfinite(fov) && std::isfinite(aspect) && std::isfinite(near) && std::isfinite(far) && fov > 0.0 &&
+    return std::isfinite(fov) && std::isfinite(aspect) && std::isfinite(near) && std::isfinite(far) && fov > 0.0 && fov < 180.0 &&
            aspect > 0.0 && near > 0.0 && far > near;
 }
 
@@ -38,7 +38,9 @@ duk_ret_t duk_setCameraPerspective(duk_context* ctx) {
         return 0;
     }
     if (Camera* active = camera()) {
-        active->setHorizontalFov(fov);
+        // Scripts give angles in degrees (the framework's default is 45); the camera keeps
+        // radians. Taken as radians, 45 made a 58 degree view and 60 an upside-down one.
+        active->setHorizontalFov(fov * M_PI / 180.0);
         active->setAspectRatio(aspect);
         active->setClipPlaneNear(near);
         active->setClipPlaneFar(far);

@@ -1,7 +1,10 @@
-// Models in a running demo: hand-written OBJ and COLLADA files drawn by the framework's object
-// animations, rendered headless at chosen times and read back from the canvas.
+// Models in a running demo: hand-written OBJ and COLLADA files drawn by the framework's object,
+// light and camera animations, rendered headless at chosen times and read back from the canvas.
+// Shadows: a spot light casting a shadow map makes a cube darken the plane under it.
 
 #include "EnginePlayer.h"
+#include "graphics/ShaderProgramOpenGl.h"
+#include "io/MemoryManager.h"
 #include "main/graphics/model/ModelFixtures.h"
 #include "support/GoldenImage.h"
 #include "support/PlayerRun.h"
@@ -9,10 +12,33 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace {
+
+int drawCalls = 0;
+
+duk_ret_t countDraw(duk_context*) {
+    drawCalls++;
+    return 0;
+}
+
+// A spot light over the scene, the camera above and in front, and a plane of a flattened cube.
+std::string sceneDemo(bool shadows, const std::string& objects) {
+    return std::string(R"(Demo.prototype.init = function() {
+        this.loader.setScene("main", {useFbo: false});
+        this.loader.addAnimation([
+            {start: 0, duration: 10, layer: 1, light: {index: 0, action: "begin"}, lightType: Light.type.SPOT,
+             generateShadowMap: )") +
+           (shadows ? "true" : "false") + R"(, position: [{x: 3, y: 4, z: 0}], direction: [{x: -3, y: -4, z: 0}],
+             ambientColor: [{r: 60, g: 60, b: 60}], diffuseColor: [{r: 255, g: 255, b: 255}]},
+            {start: 0, duration: 10, layer: 2, camera: "view", position: [{x: 0, y: 3, z: 5}], target: [{x: 0, y: 0, z: 0}]},
+            )" + objects + R"(
+        ]);
+    };)";
+}
+
+const char* const LIT_MATERIAL = "newmtl Crate\nKa 0.2 0.2 0.2\nKd 1 1 1\nKs 0 0 0\nmap_Kd cube.png\n";
 
 class ModelDemoTest : public ::testing::Test {
 protected:
@@ -22,29 +48,160 @@ protected:
         startLog = test::captureOutput([this]() { started = run.start(192, 108); });
         ASSERT_TRUE(started) << startLog;
     }
+    void writeCube(const char* material = LIT_MATERIAL) {
+        run.write("cube.obj", test::cubeObj());
+        run.write("cube.mtl", material);
+        run.write("cube.png", test::quadrantsPng());
+    }
+    std::string frameLog(double seconds) {
+        return test::captureOutput([this, seconds]() { run.renderAt(seconds); });
+    }
+    // Brightness (r + g + b) of the canvas pixel at (x, y) from the top left.
+    int brightness(int x, int y) const {
+        std::array<int, 4> pixel = run.canvas().at(x, y);
+        return pixel[0] + pixel[1] + pixel[2];
+    }
+
     test::PlayerRun run;
     std::string startLog;
     bool started = false;
 };
 
-TEST_F(ModelDemoTest, Explore) {
-    run.write("cube.obj", test::cubeObj());
-    run.write("cube.mtl", test::cubeMtl());
-    run.write("cube.png", test::quadrantsPng());
+TEST_F(ModelDemoTest, TexturedObjCubeTurnsUnderItsLight) {
+    writeCube();
+    // A point light beside the camera: three faces lit, each showing the whole picture.
+    play(R"(Demo.prototype.init = function() {
+        this.loader.setScene("main", {useFbo: false});
+        this.loader.addAnimation([
+            {start: 0, duration: 10, layer: 1, light: {index: 0, action: "begin"}, lightType: Light.type.POINT,
+             position: [{x: 2, y: 3, z: 4}], ambientColor: [{r: 60, g: 60, b: 60}], diffuseColor: [{r: 255, g: 255, b: 255}]},
+            {start: 0, duration: 10, layer: 2, camera: "view", position: [{x: 0, y: 1.5, z: 2.2}], target: [{x: 0, y: 0, z: 0}]},
+            {start: 0, duration: 10, layer: 3, object: "cube.obj", angle: [{degreesY: 0}, {duration: 10, degreesY: 360}]}
+        ]);
+    };)");
+    EXPECT_TRUE(test::logHeaders(frameLog(0.0), "WARNING").empty());
+    for (double seconds : {1.0, 2.5}) {
+        std::string log = frameLog(seconds);
+        EXPECT_TRUE(test::logHeaders(log, "WARNING").empty()) << log;
+        EXPECT_TRUE(test::matchesGolden(run.canvas(), "model-obj-cube-" + std::to_string(static_cast<int>(seconds * 10))));
+    }
+}
+
+TEST_F(ModelDemoTest, ColladaNodeAnimationMovesTheNodeAndEndsOnItsOwnTransform) {
     run.write("box.dae", test::movingBoxDae());
     play(R"(Demo.prototype.init = function() {
         this.loader.setScene("main", {useFbo: false});
         this.loader.addAnimation([
-            {start: 0, duration: 10, layer: 1, object: "cube.obj", position: [{x: -0.6, y: 0, z: 0}],
-             angle: [{degreesX: 30, degreesY: 40}]},
+            {start: 0, duration: 10, layer: 1, light: {index: 0, action: "begin"}, lightType: Light.type.POINT,
+             position: [{x: 0, y: 0, z: 3}], ambientColor: [{r: 255, g: 255, b: 255}], diffuseColor: [{r: 255, g: 255, b: 255}]},
             {start: 0, duration: 10, layer: 2, object: "box.dae"}
         ]);
     };)");
-    for (double t : {0.0, 1.0, 2.0, 3.0}) {
-        std::string log = test::captureOutput([&]() { run.renderAt(t); });
-        test::writeRgbaPng(run.canvas(), "/tmp/x/explore" + std::to_string(static_cast<int>(t)) + ".png");
-        if (t == 0.0) std::cout << startLog << log;
+    // The square's centre column on the canvas: x -1 at 0 s, 0 at 1 s, 1 at 2 s; after the last
+    // key the channel's default state gives the node's own transform (x 0) back.
+    struct Moment {
+        double seconds;
+        const char* golden;
+        double minimum;
+        double maximum;
+    };
+    const Moment moments[] = {
+        {0.0, "model-dae-box-0", 10.0, 50.0},
+        {1.0, "model-dae-box-10", 86.0, 106.0},
+        {2.0, "model-dae-box-20", 142.0, 182.0},
+        {3.0, "model-dae-box-30", 86.0, 106.0},
+    };
+    for (const Moment& moment : moments) {
+        run.renderAt(moment.seconds);
+        test::RgbaImage canvas = run.canvas();
+        double sum = 0.0;
+        int count = 0;
+        for (int y = 0; y < canvas.height; y++) {
+            for (int x = 0; x < canvas.width; x++) {
+                if (canvas.at(x, y)[0] > 100) {
+                    sum += x;
+                    count++;
+                }
+            }
+        }
+        ASSERT_GT(count, 100) << moment.seconds;
+        double centre = sum / count;
+        EXPECT_GE(centre, moment.minimum) << moment.seconds;
+        EXPECT_LE(centre, moment.maximum) << moment.seconds;
+        EXPECT_TRUE(test::matchesGolden(canvas, moment.golden));
     }
+}
+
+TEST_F(ModelDemoTest, BrokenOrMissingModelsAreNamedAndTheDemoGoesOn) {
+    writeCube();
+    run.write("broken.dae", "<?xml version=\"1.0\"?><COLLADA><library_geometries><geometry");
+    play(sceneDemo(false, R"({start: 0, duration: 10, layer: 3, object: "broken.dae"},
+            {start: 0, duration: 10, layer: 4, object: "missing.obj"},
+            {start: 0, duration: 10, layer: 5, object: "../cube.obj"},
+            {start: 0, duration: 10, layer: 6, object: "cube.obj", position: [{x: 0, y: 0.5, z: 0}]})"));
+    for (const char* message : {"ERROR:\nCould not load file. file:'", "ERROR:\nModel file not found. file:'missing.obj'",
+                                "ERROR:\nModel file name leaves the project folder, not loaded. file:'../cube.obj'"}) {
+        EXPECT_NE(startLog.find(message), std::string::npos) << message << "\n" << startLog;
+    }
+    EXPECT_NE(startLog.find("broken.dae', error:"), std::string::npos) << startLog;
+    // The good cube still draws, frame after frame, without a message per frame.
+    for (double seconds : {1.0, 2.0}) {
+        std::string log = frameLog(seconds);
+        EXPECT_TRUE(test::logHeaders(log, "ERROR").empty()) << log;
+        EXPECT_GT(brightness(96, 40), 30);
+    }
+}
+
+TEST_F(ModelDemoTest, SpotLightShadowDarkensThePlaneAndTheDemoDrawsTwicePerFrame) {
+    writeCube();
+    run.addNative("countDraw", countDraw, 0);
+    // A flattened cube is the floor and the cube stands on it; the light comes from +x, so the
+    // shadow falls on the floor left of the cube. The light casts shadows for the first two
+    // seconds and not after.
+    play(R"(Demo.prototype.init = function() {
+        this.loader.setScene("main", {useFbo: false});
+        var light = {layer: 1, light: {index: 0, action: "begin"}, lightType: Light.type.SPOT,
+            position: [{x: 3, y: 4, z: 0}], direction: [{x: -3, y: -4, z: 0}],
+            ambientColor: [{r: 60, g: 60, b: 60}], diffuseColor: [{r: 255, g: 255, b: 255}]};
+        var shadowing = JSON.parse(JSON.stringify(light));
+        shadowing.start = 0; shadowing.duration = 2; shadowing.generateShadowMap = true;
+        var plain = JSON.parse(JSON.stringify(light));
+        plain.start = 2; plain.duration = 8; plain.generateShadowMap = false;
+        this.loader.addAnimation([shadowing, plain,
+            {start: 0, duration: 10, layer: 2, camera: "view", position: [{x: 0, y: 3, z: 5}], target: [{x: 0, y: 0, z: 0}]},
+            {start: 0, duration: 10, layer: 3, object: "cube.obj", position: [{x: 0, y: 0.5, z: 0}]},
+            {start: 0, duration: 10, layer: 4, object: "cube.obj", position: [{x: 0, y: -0.05, z: 0}],
+             scale: [{x: 6, y: 0.1, z: 6}]},
+            {start: 0, duration: 10, layer: 5, objectFunction: "{countDraw();}"}
+        ]);
+    };)");
+    // The light exists from the first frame's drawing on; from then every frame has its pass.
+    frameLog(0.5);
+    drawCalls = 0;
+    std::string log = frameLog(1.0);
+    EXPECT_EQ(drawCalls, 2);
+    // Capturing says nothing per frame.
+    EXPECT_TRUE(test::logHeaders(log, "WARNING").empty()) << log;
+    test::RgbaImage shadowed = run.canvas();
+    EXPECT_TRUE(test::matchesGolden(shadowed, "model-shadow"));
+
+    // The matrix and the map reach the default program as rows of the uniform table.
+    auto* program = dynamic_cast<ShaderProgramOpenGl*>(MemoryManager<ShaderProgram>::getInstance().getResource("Default", false));
+    ASSERT_NE(program, nullptr);
+    for (const char* uniform : {"shadowMvp", "shadow10", "drawShadows"}) {
+        EXPECT_EQ(program->getUniforms().count(uniform), 1u) << uniform;
+    }
+
+    frameLog(2.5);
+    drawCalls = 0;
+    frameLog(3.0);
+    EXPECT_EQ(drawCalls, 1);
+    test::RgbaImage lit = run.canvas();
+
+    // Left of the cube on the floor: darker with the shadow. Right of it: the same either way.
+    auto sum = [](const test::RgbaImage& image, int x, int y) { return image.at(x, y)[0] + image.at(x, y)[1] + image.at(x, y)[2]; };
+    EXPECT_LT(sum(shadowed, 68, 56) * 2, sum(lit, 68, 56)) << sum(shadowed, 68, 56) << " vs " << sum(lit, 68, 56);
+    EXPECT_NEAR(sum(shadowed, 135, 56), sum(lit, 135, 56), 6);
 }
 
 }  // namespace

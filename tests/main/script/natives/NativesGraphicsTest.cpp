@@ -132,9 +132,10 @@ TEST_F(NativesGraphicsTest, CameraTakesThePerspectiveAndPlacement) {
     Camera* camera = EnginePlayer::getInstance().getActiveCamera();
     ASSERT_NE(camera, nullptr);
     Camera saved = *camera;
-    EXPECT_TRUE(script.runs("setCameraPerspective(1.2, 2.5, 0.5, 50); setCameraPosition(1, 2, 3);"
+    EXPECT_TRUE(script.runs("setCameraPerspective(60, 2.5, 0.5, 50); setCameraPosition(1, 2, 3);"
                             "setCameraLookAt(4, 5, 6); setCameraUpVector(0, 0, 1)"));
-    EXPECT_EQ(camera->getHorizontalFov(), 1.2);
+    // Degrees in, radians kept.
+    EXPECT_DOUBLE_EQ(camera->getHorizontalFov(), M_PI / 3.0);
     EXPECT_EQ(camera->getAspectRatio(), 2.5);
     EXPECT_EQ(camera->getClipPlaneNear(), 0.5);
     EXPECT_EQ(camera->getClipPlaneFar(), 50.0);

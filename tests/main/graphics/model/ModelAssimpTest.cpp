@@ -1,0 +1,252 @@
+// Models imported from hand-written files: what a load makes (meshes, materials, textures),
+// partial draws, the post-processing settings, files outside the project and broken files.
+
+#include "Settings.h"
+#include "graphics/Fbo.h"
+#include "graphics/Graphics.h"
+#include "graphics/Image.h"
+#include "graphics/Texture.h"
+#include "graphics/model/Material.h"
+#include "graphics/model/Mesh.h"
+#include "graphics/model/ModelAssimp.h"
+#include "graphics/model/ModelFileSystem.h"
+#include "io/MemoryManager.h"
+#include "main/graphics/model/ModelFixtures.h"
+#include "support/ShaderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+class ModelAssimpTest : public test::ShaderTest {
+protected:
+    void SetUp() override {
+        test::ShaderTest::SetUp();
+        // The load's summary and notes are INFO.
+        Settings::logger.logLevel = 2;
+    }
+    void TearDown() override {
+        MemoryManager<Model>::getInstance().clear();
+        MemoryManager<Image>::getInstance().clear();
+        MemoryManager<Fbo>::getInstance().clear();
+        test::ShaderTest::TearDown();
+    }
+    // The model of a data file, loaded; the log of the load in `log`.
+    ModelAssimp* load(const std::string& name, std::string* log = nullptr, bool* loaded = nullptr) {
+        auto* model = dynamic_cast<ModelAssimp*>(MemoryManager<Model>::getInstance().getResource(name, false));
+        EXPECT_NE(model, nullptr) << name;
+        if (model == nullptr) {
+            return nullptr;
+        }
+        bool result = false;
+        std::string output = test::captureOutput([&]() { result = model->load(); });
+        if (log != nullptr) {
+            *log = output;
+        }
+        if (loaded != nullptr) {
+            *loaded = result;
+        }
+        return model;
+    }
+};
+
+// Triangles the GPU draws for one draw of the mesh.
+GLuint primitivesDrawn(Mesh& mesh, double end) {
+    GLuint query = 0;
+    glGenQueries(1, &query);
+    glBeginQuery(GL_PRIMITIVES_GENERATED, query);
+    mesh.draw(0.0, end);
+    glEndQuery(GL_PRIMITIVES_GENERATED);
+    GLuint count = 0;
+    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &count);
+    glDeleteQueries(1, &query);
+    return count;
+}
+
+TEST_F(ModelAssimpTest, ObjCubeBringsItsMeshMaterialAndTexture) {
+    writeData("cube.obj", test::cubeObj());
+    writeData("cube.mtl", test::cubeMtl());
+    writeData("cube.png", test::quadrantsPng());
+    bool loaded = false;
+    std::string log;
+    ModelAssimp* model = load("cube.obj", &log, &loaded);
+    ASSERT_TRUE(loaded) << log;
+    EXPECT_TRUE(model->isLoaded());
+    ASSERT_EQ(model->getMeshCount(), 1u);
+    Mesh* mesh = model->getMesh(0u);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(model->getMesh(std::string("Cube")), mesh);
+    EXPECT_EQ(model->getMesh(std::string("Sphere")), nullptr);
+    EXPECT_EQ(model->getMesh(1u), nullptr);
+    // Six quads triangulated: 12 triangles over 24 corners (each face its own normal and UVs).
+    EXPECT_EQ(mesh->getIndices().size(), 36u);
+    EXPECT_EQ(mesh->getVertices().size(), 24u * 3);
+    EXPECT_EQ(mesh->getNormals().size(), 24u * 3);
+    EXPECT_EQ(mesh->getTexCoords().size(), 24u * 2);
+    EXPECT_TRUE(mesh->isGenerated());
+
+    Material* material = mesh->getMaterial();
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material, model->getMaterial(0u));
+    EXPECT_EQ(material->getName(), "Crate");
+    Image* image = MemoryManager<Image>::getInstance().getResource("cube.png", false);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(material->getTexture(0), image->getTexture());
+    EXPECT_EQ(image->getTexture()->getType(), TextureType::DIFFUSE);
+    EXPECT_NE(log.find("Loaded 3d object. file:'data/cube.obj', totalFaces:12, materials:1, meshes:1, lights:0, cameras:0, "
+                       "animations:0"),
+              std::string::npos)
+        << log;
+}
+
+TEST_F(ModelAssimpTest, PartialDrawsDrawTheLeadingIndices) {
+    writeData("cube.obj", test::cubeObj());
+    writeData("cube.mtl", test::cubeMtl());
+    writeData("cube.png", test::quadrantsPng());
+    ModelAssimp* model = load("cube.obj");
+    ASSERT_TRUE(model != nullptr && model->getMesh(0u) != nullptr);
+    Mesh& mesh = *model->getMesh(0u);
+    test::IdentityMatrices identity;
+    // 36 indices: half is 18 indices, 6 triangles; a start other than 0 draws nothing.
+    EXPECT_EQ(primitivesDrawn(mesh, 1.0), 12u);
+    EXPECT_EQ(primitivesDrawn(mesh, 0.5), 6u);
+    EXPECT_EQ(primitivesDrawn(mesh, 0.0), 0u);
+    GLuint query = 0;
+    glGenQueries(1, &query);
+    std::string log = test::captureOutput([&]() {
+        glBeginQuery(GL_PRIMITIVES_GENERATED, query);
+        mesh.draw(0.25, 1.0);
+        glEndQuery(GL_PRIMITIVES_GENERATED);
+    });
+    GLuint count = 99;
+    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &count);
+    glDeleteQueries(1, &query);
+    EXPECT_EQ(count, 0u);
+    EXPECT_NE(log.find("Setting of begin not supported at the moment... begin:0.25, end:1.00"), std::string::npos) << log;
+    EXPECT_FALSE(Graphics::getInstance().handleErrors());
+}
+
+TEST_F(ModelAssimpTest, MaterialNamingAFrameBufferShowsItsColourTexture) {
+    writeData("cube.obj", test::cubeObj());
+    writeData("cube.mtl", test::cubeMtl("glow.color.fbo"));
+    ModelAssimp* model = load("cube.obj");
+    ASSERT_TRUE(model != nullptr && model->getMaterial(0u) != nullptr);
+    Fbo* fbo = MemoryManager<Fbo>::getInstance().getResource("glow", false);
+    ASSERT_NE(fbo, nullptr);
+    ASSERT_NE(fbo->getColorTexture(), nullptr);
+    EXPECT_EQ(model->getMaterial(0u)->getTexture(0), fbo->getColorTexture());
+}
+
+TEST_F(ModelAssimpTest, TriangulateSettingDecidesTheFaces) {
+    // One quad and one triangle in a single mesh.
+    writeData("mixed.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 0 0\nf 1 2 3 4\nf 2 5 3\n");
+    struct Case {
+        bool triangulate;
+        size_t indices;
+        bool varyingLogged;
+    };
+    for (const Case& c : {Case{true, 9, false}, Case{false, 7, true}}) {
+        Settings::demo.graphics.model.triangulate = c.triangulate;
+        std::string log;
+        bool loaded = false;
+        ModelAssimp* model = load("mixed.obj", &log, &loaded);
+        ASSERT_TRUE(loaded) << log;
+        size_t indices = 0;
+        for (unsigned i = 0; i < model->getMeshCount(); i++) {
+            indices += model->getMesh(i) != nullptr ? model->getMesh(i)->getIndices().size() : 0;
+        }
+        EXPECT_EQ(indices, c.indices) << c.triangulate;
+        EXPECT_EQ(log.find("Face indice count varying. face:1/2, expected:4, actual:3") != std::string::npos, c.varyingLogged)
+            << log;
+    }
+}
+
+TEST_F(ModelAssimpTest, FilesOutsideTheProjectAreNotRead) {
+    // A material library and a texture beside the project folder, named from inside it.
+    writeData("../secret.mtl", test::cubeMtl("cube.png"));
+    writeData("cube.png", test::quadrantsPng());
+    writeData("climb.obj", test::cubeObj(1.0, "../secret.mtl"));
+    writeData("picture.mtl", test::cubeMtl("../outside.png"));
+    writeData("../outside.png", test::quadrantsPng());
+    writeData("picture.obj", test::cubeObj(1.0, "picture.mtl"));
+
+    std::string log;
+    bool loaded = false;
+    ModelAssimp* model = load("climb.obj", &log, &loaded);
+    ASSERT_TRUE(loaded) << log;
+    EXPECT_NE(log.find("Model refers to a file outside its folder, not opened."), std::string::npos) << log;
+    ASSERT_NE(model->getMesh(0u), nullptr);
+    // The library would have given the material its picture.
+    Material* material = model->getMesh(0u)->getMaterial();
+    EXPECT_TRUE(material == nullptr || material->getTexture(0) == nullptr);
+
+    model = load("picture.obj", &log, &loaded);
+    ASSERT_TRUE(loaded) << log;
+    EXPECT_NE(log.find("Texture path leaves the project folder, not used. file:'data/picture.obj', path:'../outside.png'"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(model->getMaterial(0u)->getTexture(0), nullptr);
+
+    struct Name {
+        const char* name;
+        bool project;
+    };
+    for (const Name& n : {Name{"ship.obj", true}, Name{"models/ship.obj", true}, Name{"models/../ship.obj", true},
+                          Name{"../ship.obj", false}, Name{"models/../../ship.obj", false}, Name{"/etc/passwd", false},
+                          Name{"", false}}) {
+        EXPECT_EQ(ModelFileSystem::isProjectName(n.name), n.project) << n.name;
+    }
+}
+
+TEST_F(ModelAssimpTest, BrokenFilesSayWhichAndAReloadThatFailsKeepsTheLastModel) {
+    struct Case {
+        const char* name;
+        const char* content;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"broken.dae", "<?xml version=\"1.0\"?><COLLADA><library_geometries><geometry", "ERROR:\nCould not load file. file:'data/broken.dae', error:"},
+        {"empty.obj", "", "ERROR:\nCould not load file. file:'data/empty.obj', error:"},
+        {"model.fbx", "whatever", "ERROR:\nFile type not supported. file:'data/model.fbx'"},
+    };
+    for (const Case& c : cases) {
+        writeData(c.name, c.content);
+        std::string log;
+        bool loaded = true;
+        ModelAssimp* model = load(c.name, &log, &loaded);
+        EXPECT_FALSE(loaded) << c.name;
+        EXPECT_FALSE(model->isLoaded()) << c.name;
+        EXPECT_NE(log.find(c.message), std::string::npos) << c.name << "\n" << log;
+        EXPECT_EQ(test::logHeaders(log, "ERROR").size(), 1u) << log;
+        std::string drawLog = test::captureOutput([&]() { model->draw(); });
+        EXPECT_NE(drawLog.find("No scene imported successfully, can't draw"), std::string::npos) << drawLog;
+    }
+
+    writeData("box.dae", test::movingBoxDae());
+    bool loaded = false;
+    ModelAssimp* model = load("box.dae", nullptr, &loaded);
+    ASSERT_TRUE(loaded);
+    Mesh* before = model->getMesh(0u);
+    writeData("box.dae", "<COLLADA>broken");
+    std::string log;
+    EXPECT_FALSE(model->load());
+    EXPECT_TRUE(model->isLoaded());
+    EXPECT_EQ(model->getMesh(0u), before);
+}
+
+TEST_F(ModelAssimpTest, SupportedTypesAreObjBlenderAndCollada) {
+    struct Case {
+        const char* name;
+        bool supported;
+    };
+    for (const Case& c : {Case{"a.obj", true}, Case{"a.OBJ", true}, Case{"a.dae", true}, Case{"a.blend", true}, Case{"a.fbx", false},
+                          Case{"a.3ds", false}, Case{"a", false}}) {
+        ModelAssimp model(c.name);
+        EXPECT_EQ(model.isSupported(), c.supported) << c.name;
+    }
+}
+
+}  // namespace
