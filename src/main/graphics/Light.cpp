@@ -26,10 +26,22 @@ void printColor(std::ostringstream& out, const char* label, const Color& color) 
 
 void Light::setGenerateShadowMap(bool generate) {
     if (generate && type != LightType::SPOT) {
-        LOG_WARNING("Shadow maps can't be generated from this type of light! %s", toString().c_str());
+        // A light definition asks again every frame: said once until the light changes.
+        if (!shadowRefused) {
+            LOG_WARNING("Shadow maps can't be generated from this type of light! %s", toString().c_str());
+            shadowRefused = true;
+        }
         return;
     }
+    shadowRefused = false;
     generateShadowMap = generate;
+}
+
+void Light::setType(LightType type_) {
+    if (type_ != type) {
+        shadowRefused = false;
+    }
+    type = type_;
 }
 
 std::string Light::toString() const {

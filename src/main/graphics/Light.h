@@ -12,7 +12,7 @@ class Light {
 public:
     void setName(const std::string& name_) { name = name_; }
     const std::string& getName() const { return name; }
-    void setType(LightType type_) { type = type_; }
+    void setType(LightType type_);
     LightType getType() const { return type; }
     void setPosition(double x, double y, double z) { position = Vector3(x, y, z); }
     Vector3 getPosition() const { return position; }
@@ -34,6 +34,8 @@ private:
     std::string name;
     LightType type = LightType::DIRECTIONAL;
     bool generateShadowMap = false;
+    // The last shadow request was refused and said so; a repeat is not said again.
+    bool shadowRefused = false;
     Vector3 direction;
     Vector3 position;
     Color ambient;

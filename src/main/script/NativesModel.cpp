@@ -12,6 +12,7 @@
 #include "script/NativeHelpers.h"
 #include "script/ScriptEngineDuktape.h"
 
+#include <set>
 #include <string>
 
 namespace {
@@ -73,7 +74,11 @@ Mesh* nodeMesh(duk_context* ctx, const char* caller) {
     }
     Mesh* mesh = model->getMesh(std::string(node));
     if (mesh == nullptr) {
-        LOG_WARNING("Node name not recognized! node:'%s', model:'%s'", node, model->getFilePath().c_str());
+        // Node definitions are applied every frame: each unknown name is said once.
+        static std::set<std::string> reported;
+        if (reported.insert(model->getFilePath() + "\n" + node).second) {
+            LOG_WARNING("Node name not recognized! node:'%s', model:'%s'", node, model->getFilePath().c_str());
+        }
     }
     return mesh;
 }

@@ -86,6 +86,24 @@ TEST(LightTest, OnlySpotLightsCastShadows) {
     EXPECT_TRUE(light.getGenerateShadowMap());
 }
 
+TEST(LightTest, ARefusedShadowRequestIsSaidOnceUntilTheLightChanges) {
+    test::SettingsGuard settings;
+    Light light;
+    light.setType(LightType::POINT);
+    auto warnings = [&light]() {
+        testing::internal::CaptureStdout();
+        light.setGenerateShadowMap(true);
+        return test::logHeaders(testing::internal::GetCapturedStdout(), "WARNING").size();
+    };
+    // A light definition asks every frame.
+    EXPECT_EQ(warnings(), 1u);
+    EXPECT_EQ(warnings(), 0u);
+    light.setType(LightType::DIRECTIONAL);
+    EXPECT_EQ(warnings(), 1u);
+    EXPECT_EQ(warnings(), 0u);
+    EXPECT_FALSE(light.getGenerateShadowMap());
+}
+
 TEST(LightTest, ToStringListsEveryField) {
     Light light;
     light.setName("sun");

@@ -237,6 +237,20 @@ TEST_F(ModelAssimpTest, BrokenFilesSayWhichAndAReloadThatFailsKeepsTheLastModel)
     EXPECT_EQ(model->getMesh(0u), before);
 }
 
+TEST_F(ModelAssimpTest, CamerasAndLightsOfTheFileAreLoggedOnly) {
+    writeData("scene.dae", test::cameraAndLightsDae());
+    std::string log;
+    bool loaded = false;
+    ModelAssimp* model = load("scene.dae", &log, &loaded);
+    ASSERT_TRUE(loaded) << log;
+    EXPECT_NE(log.find("INFO:\nStatic 3D model camera: name: Eye, position: x:"), std::string::npos) << log;
+    EXPECT_NE(log.find("INFO:\nLight handled: name: Lamp, type: SPOT, shadows: 0"), std::string::npos) << log;
+    EXPECT_NE(log.find("diffuse: r:1, g:0.5, b:0.25, a:1"), std::string::npos) << log;
+    EXPECT_NE(log.find("WARNING:\nLight type undefined! lightName:Glow, file:'data/scene.dae'"), std::string::npos) << log;
+    EXPECT_NE(log.find("lights:2, cameras:1, animations:0"), std::string::npos) << log;
+    EXPECT_EQ(model->getMeshCount(), 1u);
+}
+
 TEST_F(ModelAssimpTest, SupportedTypesAreObjBlenderAndCollada) {
     struct Case {
         const char* name;

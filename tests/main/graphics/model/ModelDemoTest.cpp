@@ -3,7 +3,10 @@
 // Shadows: a spot light casting a shadow map makes a cube darken the plane under it.
 
 #include "EnginePlayer.h"
+#include "Settings.h"
 #include "graphics/ShaderProgramOpenGl.h"
+#include "graphics/model/Model.h"
+#include "io/FileRefreshManager.h"
 #include "io/MemoryManager.h"
 #include "main/graphics/model/ModelFixtures.h"
 #include "support/GoldenImage.h"
@@ -12,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -138,18 +144,27 @@ TEST_F(ModelDemoTest, BrokenOrMissingModelsAreNamedAndTheDemoGoesOn) {
     play(sceneDemo(false, R"({start: 0, duration: 10, layer: 3, object: "broken.dae"},
             {start: 0, duration: 10, layer: 4, object: "missing.obj"},
             {start: 0, duration: 10, layer: 5, object: "../cube.obj"},
-            {start: 0, duration: 10, layer: 6, object: "cube.obj", position: [{x: 0, y: 0.5, z: 0}]})"));
+            {start: 0, duration: 10, layer: 6, object: "cube.obj", position: [{x: 0, y: 0.5, z: 0}],
+             nodes: {Wheel: {scale: [{x: 2}]}}})"));
     for (const char* message : {"ERROR:\nCould not load file. file:'", "ERROR:\nModel file not found. file:'missing.obj'",
                                 "ERROR:\nModel file name leaves the project folder, not loaded. file:'../cube.obj'"}) {
         EXPECT_NE(startLog.find(message), std::string::npos) << message << "\n" << startLog;
     }
     EXPECT_NE(startLog.find("broken.dae', error:"), std::string::npos) << startLog;
-    // The good cube still draws, frame after frame, without a message per frame.
-    for (double seconds : {1.0, 2.0}) {
+    // The good cube still draws, frame after frame, without a message per frame; the node it
+    // does not have is named once.
+    std::string frames;
+    for (double seconds : {1.0, 2.0, 3.0}) {
         std::string log = frameLog(seconds);
+        frames += log;
         EXPECT_TRUE(test::logHeaders(log, "ERROR").empty()) << log;
         EXPECT_GT(brightness(96, 40), 30);
     }
+    std::string all = startLog + frames;
+    std::string warning = "Node name not recognized! node:'Wheel', model:'" + run.root() + "/data/cube.obj'";
+    size_t first = all.find(warning);
+    EXPECT_NE(first, std::string::npos) << all;
+    EXPECT_EQ(all.find(warning, first + 1), std::string::npos) << all;
 }
 
 TEST_F(ModelDemoTest, SpotLightShadowDarkensThePlaneAndTheDemoDrawsTwicePerFrame) {
@@ -202,6 +217,54 @@ TEST_F(ModelDemoTest, SpotLightShadowDarkensThePlaneAndTheDemoDrawsTwicePerFrame
     auto sum = [](const test::RgbaImage& image, int x, int y) { return image.at(x, y)[0] + image.at(x, y)[1] + image.at(x, y)[2]; };
     EXPECT_LT(sum(shadowed, 68, 56) * 2, sum(lit, 68, 56)) << sum(shadowed, 68, 56) << " vs " << sum(lit, 68, 56);
     EXPECT_NEAR(sum(shadowed, 135, 56), sum(lit, 135, 56), 6);
+}
+
+TEST_F(ModelDemoTest, ToolReloadsASavedModelAndKeepsItThroughABrokenSave) {
+    Settings::gui.tool = true;
+    Settings::gui.fileRefreshThreadSleep = 10;
+    Settings::gui.fileModifyGracePeriod = 30;
+    run.write("box.dae", test::movingBoxDae());
+    play(R"(Demo.prototype.init = function() {
+        this.loader.setScene("main", {useFbo: false});
+        this.loader.addAnimation([
+            {start: 0, duration: 10, layer: 1, light: {index: 0, action: "begin"}, lightType: Light.type.POINT,
+             position: [{x: 0, y: 0, z: 3}], ambientColor: [{r: 255, g: 255, b: 255}], diffuseColor: [{r: 255, g: 255, b: 255}]},
+            {start: 0, duration: 10, layer: 2, object: "box.dae"}
+        ]);
+    };)");
+    auto save = [this](const std::string& content) {
+        std::string path = run.root() + "/data/box.dae";
+        test::writeFile(path + ".saving", content);
+        ASSERT_EQ(std::rename((path + ".saving").c_str(), path.c_str()), 0);
+        FileRefreshManager* refresh = run.player().getFileRefreshManager();
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!refresh->isModified() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(refresh->isModified());
+        run.player().processFrame();
+        run.renderAt(1.0);
+    };
+    run.renderAt(1.0);
+    std::array<int, 4> red = run.canvas().at(96, 54);
+    EXPECT_GT(red[0], 150);
+    EXPECT_LT(red[1], 40);
+
+    std::string green = test::movingBoxDae();
+    green.replace(green.find("<color>1 0 0 1</color>"), std::string("<color>1 0 0 1</color>").size(), "<color>0 1 0 1</color>");
+    std::string log = test::captureOutput([&]() { save(green); });
+    std::array<int, 4> after = run.canvas().at(96, 54);
+    EXPECT_LT(after[0], 40) << log;
+    EXPECT_GT(after[1], 150) << log;
+
+    // Half a file: the message names it, the green square stays.
+    log = test::captureOutput([&]() { save(green.substr(0, green.size() / 2)); });
+    EXPECT_NE(log.find("Could not load file. file:'" + run.root() + "/data/box.dae'"), std::string::npos) << log;
+    EXPECT_GT(run.canvas().at(96, 54)[1], 150);
+    Model* model = MemoryManager<Model>::getInstance().getResource("box.dae", false);
+    ASSERT_NE(model, nullptr);
+    EXPECT_TRUE(model->getError());
+    EXPECT_TRUE(model->isLoaded());
 }
 
 }  // namespace

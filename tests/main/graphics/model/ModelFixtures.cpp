@@ -125,4 +125,44 @@ std::string movingBoxDae() {
 )";
 }
 
+std::string cameraAndLightsDae() {
+    return R"(<?xml version="1.0" encoding="utf-8"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+  <asset><up_axis>Y_UP</up_axis></asset>
+  <library_cameras>
+    <camera id="eye" name="Eye"><optics><technique_common><perspective>
+      <xfov>60</xfov><aspect_ratio>2</aspect_ratio><znear>0.5</znear><zfar>50</zfar>
+    </perspective></technique_common></optics></camera>
+  </library_cameras>
+  <library_lights>
+    <light id="lamp" name="Lamp"><technique_common><spot>
+      <color>1 0.5 0.25</color><falloff_angle>45</falloff_angle>
+    </spot></technique_common></light>
+    <light id="glow" name="Glow"><technique_common><ambient><color>0.2 0.2 0.2</color></ambient></technique_common></light>
+  </library_lights>
+  <library_geometries>
+    <geometry id="tri" name="tri"><mesh>
+      <source id="tri-positions">
+        <float_array id="tri-positions-array" count="9">0 0 0 1 0 0 0 1 0</float_array>
+        <technique_common><accessor source="#tri-positions-array" count="3" stride="3">
+          <param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/>
+        </accessor></technique_common>
+      </source>
+      <vertices id="tri-vertices"><input semantic="POSITION" source="#tri-positions"/></vertices>
+      <triangles count="1"><input semantic="VERTEX" source="#tri-vertices" offset="0"/><p>0 1 2</p></triangles>
+    </mesh></geometry>
+  </library_geometries>
+  <library_visual_scenes>
+    <visual_scene id="Scene" name="Scene">
+      <node id="Triangle" name="Triangle"><instance_geometry url="#tri"/></node>
+      <node id="Eye" name="Eye"><translate>0 0 5</translate><instance_camera url="#eye"/></node>
+      <node id="Lamp" name="Lamp"><translate>0 4 0</translate><instance_light url="#lamp"/></node>
+      <node id="Glow" name="Glow"><instance_light url="#glow"/></node>
+    </visual_scene>
+  </library_visual_scenes>
+  <scene><instance_visual_scene url="#Scene"/></scene>
+</COLLADA>
+)";
+}
+
 }  // namespace test

@@ -16,5 +16,8 @@ std::string quadrantsPng();
 // A COLLADA scene: one node "Box" holding a red unit square in the z = 0 plane, at x = 0 in
 // the node's own transform; a node animation moves it from x = -1 (0 s) to x = 1 (2 s).
 std::string movingBoxDae();
+// A COLLADA scene with one triangle, a camera "Eye" at (0, 0, 5), a spot light "Lamp" and an
+// ambient light "Glow".
+std::string cameraAndLightsDae();
 
 }  // namespace test
