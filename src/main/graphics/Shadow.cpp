@@ -25,7 +25,7 @@ const glm::mat4 TEXTURE_SPACE(0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.
 
 }  // namespace
 
-Shadow::Shadow() {
+Shadow::Shadow() : name("shadow" + std::to_string(textureUnit)), camera(new Camera(name)) {
     // Rows are resolved when a program links: they are in the table before the player links
     // its built-in programs.
     addUniformRows();
@@ -39,11 +39,7 @@ Shadow::~Shadow() {
 
 bool Shadow::init() {
     name = "shadow" + std::to_string(textureUnit);
-    if (camera == nullptr) {
-        camera = new Camera(name);
-    } else {
-        *camera = Camera(name);
-    }
+    *camera = Camera(name);
     fbo = MemoryManager<Fbo>::getInstance().getResource(name, true);
     if (fbo == nullptr || !fbo->generate()) {
         LOG_FATAL("Failed initializing %s", name.c_str());
@@ -85,6 +81,8 @@ void Shadow::prepareDepthTexture() {
 
 void Shadow::setTextureUnit(unsigned unit) {
     textureUnit = unit;
+    name = "shadow" + std::to_string(textureUnit);
+    camera->setName(name);
     addUniformRows();
 }
 
@@ -116,9 +114,6 @@ void Shadow::setCameraFromLight(const Light& light) {
     }
     if (light.getType() != LightType::SPOT) {
         LOG_WARNING("Light type not supported. %s", light.toString().c_str());
-        return;
-    }
-    if (camera == nullptr) {
         return;
     }
     Vector3 position = light.getPosition();

@@ -51,10 +51,10 @@ private:
     float mvp[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     // The matrix "shadowMvp" hands out, remade on every bind.
     float biasedMvp[16] = {};
-    std::string name;
-    Fbo* fbo = nullptr;
-    Camera* camera = nullptr;
     unsigned textureUnit = 10;
+    std::string name;
+    Camera* camera;
+    Fbo* fbo = nullptr;
     ShaderProgram* shaderProgram = nullptr;
     bool mapBound = false;
     bool warnedNoDirection = false;
