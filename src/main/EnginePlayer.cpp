@@ -5,7 +5,7 @@
 //   tool mode: hot reload and the errors shown ............... reloadChangedFiles, collectWatchedFiles,
 //                                                              resetTitle, showFileErrors
 //   the window title and drawing a frame ..................... updateWindowTitle, mainScreenDraw,
-//                                                              followCanvasSize
+//                                                              drawShadowPasses, followCanvasSize
 //   tear-down ............................................... exit, resetState
 
 #include "EnginePlayer.h"
