@@ -16,6 +16,11 @@ class Fbo : public ManagedMemoryObject {
 public:
     // A new FboOpenGl without OpenGL objects, size 0 x 0.
     static Fbo* newInstance(std::string name);
+    // While a frame buffer is held, binding any other draws into the held one instead and
+    // clearing the target does nothing: a shadow capture takes in what a demo draws into its
+    // scenes' own frame buffers, without one scene's clear wiping another's depth. Null releases.
+    static void hold(Fbo* fbo) { held = fbo; }
+    static Fbo* getHeld() { return held; }
 
     explicit Fbo(std::string name_) : name(std::move(name_)) {}
     ~Fbo() override = default;
@@ -41,4 +46,5 @@ public:
 
 private:
     std::string name;
+    static inline Fbo* held = nullptr;
 };

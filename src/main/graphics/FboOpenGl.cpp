@@ -153,6 +153,9 @@ GLenum FboOpenGl::checkFramebufferStatus() {
 }
 
 void FboOpenGl::bindTarget(const FboOpenGl* fbo) {
+    if (auto* held = dynamic_cast<const FboOpenGl*>(getHeld())) {
+        fbo = held;
+    }
     GLuint framebuffer = fbo != nullptr ? fbo->id : 0;
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
@@ -214,6 +217,9 @@ void FboOpenGl::textureUnbind() {
 bool FboOpenGl::free() {
     if (id == 0 && depthBuffer == 0 && colorTexture == nullptr && depthTexture == nullptr) {
         return true;
+    }
+    if (getHeld() == this) {
+        hold(nullptr);
     }
     bool current = !bindStack.empty() && bindStack.back() == this;
     bindStack.erase(std::remove(bindStack.begin(), bindStack.end(), this), bindStack.end());

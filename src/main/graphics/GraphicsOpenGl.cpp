@@ -2,6 +2,7 @@
 
 #include "Logger.h"
 #include "Settings.h"
+#include "graphics/Fbo.h"
 #include "graphics/Image.h"
 #include "base/SystemTime.h"
 // A screenshot is as large as the window it reads: the one reach from the rendering core up
@@ -300,6 +301,10 @@ void GraphicsOpenGl::setClearColor(Color color) {
 }
 
 void GraphicsOpenGl::clear() {
+    // A held frame buffer (a shadow capture) collects every scene's drawing: none clears it.
+    if (Fbo::getHeld() != nullptr) {
+        return;
+    }
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 

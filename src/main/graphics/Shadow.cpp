@@ -142,6 +142,7 @@ void Shadow::captureStart() {
         return;
     }
     fbo->start();
+    Fbo::hold(fbo);
     TransformationMatrix& matrix = TransformationMatrix::getInstance();
     matrix.perspective3d();
     glm::mat4 viewProjection = glm::make_mat4(matrix.getProjectionMatrix()) * glm::make_mat4(matrix.getViewMatrix());
@@ -159,6 +160,7 @@ void Shadow::captureEnd() {
         shaderProgram->unbind();
     }
     if (fbo != nullptr) {
+        Fbo::hold(nullptr);
         fbo->end();
     }
 }

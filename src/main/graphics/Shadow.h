@@ -1,8 +1,9 @@
 #pragma once
 // Shadow maps from a spot light. Before the main pass the player draws the demo once more from
 // the light (captureStart ... captureEnd) into the depth texture of the frame buffer "shadow"
-// + texture unit ("shadow10"); the main pass then samples it on that unit (textureBind ...
-// textureUnbind). What shaders read comes as rows of the uniform table that the renderer adds
+// + texture unit ("shadow10"), holding it (Fbo::hold) so that scenes drawing into frame
+// buffers of their own draw into the map too; the main pass then samples it on that unit
+// (textureBind ... textureUnbind). What shaders read comes as rows of the uniform table that the renderer adds
 // when it is made and takes away when it goes:
 //   "shadowMvp"    the light's view-projection times the model matrix of the draw, mapped to
 //                  texture space (0..1), so a vertex's shadow-map position is shadowMvp x v;

@@ -46,6 +46,34 @@ std::string sceneDemo(bool shadows, const std::string& objects) {
 
 const char* const LIT_MATERIAL = "newmtl Crate\nKa 0.2 0.2 0.2\nKd 1 1 1\nKs 0 0 0\nmap_Kd cube.png\n";
 
+// A flattened cube is the floor and the cube stands on it; the light comes from +x, so the
+// shadow falls on the floor left of the cube. The light casts shadows for the first two seconds
+// and not after. The scene draws into a frame buffer of its own or straight to the canvas.
+std::string shadowDemo(bool ownFrameBuffer) {
+    std::string scene = ownFrameBuffer ? "this.loader.setScene(\"main\");" : "this.loader.setScene(\"main\", {useFbo: false});";
+    return "Demo.prototype.init = function() {\n" + scene + R"(
+        var light = {layer: 1, light: {index: 0, action: "begin"}, lightType: Light.type.SPOT,
+            position: [{x: 3, y: 4, z: 0}], direction: [{x: -3, y: -4, z: 0}],
+            ambientColor: [{r: 60, g: 60, b: 60}], diffuseColor: [{r: 255, g: 255, b: 255}]};
+        var shadowing = JSON.parse(JSON.stringify(light));
+        shadowing.start = 0; shadowing.duration = 2; shadowing.generateShadowMap = true;
+        var plain = JSON.parse(JSON.stringify(light));
+        plain.start = 2; plain.duration = 8; plain.generateShadowMap = false;
+        this.loader.addAnimation([shadowing, plain,
+            {start: 0, duration: 10, layer: 2, camera: "view", position: [{x: 0, y: 3, z: 5}], target: [{x: 0, y: 0, z: 0}]},
+            {start: 0, duration: 10, layer: 3, object: "cube.obj", position: [{x: 0, y: 0.5, z: 0}]},
+            {start: 0, duration: 10, layer: 4, object: "cube.obj", position: [{x: 0, y: -0.05, z: 0}],
+             scale: [{x: 6, y: 0.1, z: 6}]},
+            {start: 0, duration: 10, layer: 5, objectFunction: "{countDraw();}"}
+        ]);
+    )" + (ownFrameBuffer ? R"(
+        this.loader.setScene("show", {useFbo: false});
+        this.loader.addAnimation([{start: 0, duration: 10, layer: 1, image: "mainSceneFbo.color.fbo"}]);
+        this.loader.addSceneToTimeline([{scene: "main", start: 0, duration: 10},
+                                        {scene: "show", start: 0, duration: 10, layer: 2}]);)"
+                         : "") + "\n};";
+}
+
 class ModelDemoTest : public ::testing::Test {
 protected:
     void play(const std::string& demo) {
@@ -170,26 +198,7 @@ TEST_F(ModelDemoTest, BrokenOrMissingModelsAreNamedAndTheDemoGoesOn) {
 TEST_F(ModelDemoTest, SpotLightShadowDarkensThePlaneAndTheDemoDrawsTwicePerFrame) {
     writeCube();
     run.addNative("countDraw", countDraw, 0);
-    // A flattened cube is the floor and the cube stands on it; the light comes from +x, so the
-    // shadow falls on the floor left of the cube. The light casts shadows for the first two
-    // seconds and not after.
-    play(R"(Demo.prototype.init = function() {
-        this.loader.setScene("main", {useFbo: false});
-        var light = {layer: 1, light: {index: 0, action: "begin"}, lightType: Light.type.SPOT,
-            position: [{x: 3, y: 4, z: 0}], direction: [{x: -3, y: -4, z: 0}],
-            ambientColor: [{r: 60, g: 60, b: 60}], diffuseColor: [{r: 255, g: 255, b: 255}]};
-        var shadowing = JSON.parse(JSON.stringify(light));
-        shadowing.start = 0; shadowing.duration = 2; shadowing.generateShadowMap = true;
-        var plain = JSON.parse(JSON.stringify(light));
-        plain.start = 2; plain.duration = 8; plain.generateShadowMap = false;
-        this.loader.addAnimation([shadowing, plain,
-            {start: 0, duration: 10, layer: 2, camera: "view", position: [{x: 0, y: 3, z: 5}], target: [{x: 0, y: 0, z: 0}]},
-            {start: 0, duration: 10, layer: 3, object: "cube.obj", position: [{x: 0, y: 0.5, z: 0}]},
-            {start: 0, duration: 10, layer: 4, object: "cube.obj", position: [{x: 0, y: -0.05, z: 0}],
-             scale: [{x: 6, y: 0.1, z: 6}]},
-            {start: 0, duration: 10, layer: 5, objectFunction: "{countDraw();}"}
-        ]);
-    };)");
+    play(shadowDemo(false));
     // The light exists from the first frame's drawing on; from then every frame has its pass.
     frameLog(0.5);
     drawCalls = 0;
@@ -214,6 +223,21 @@ TEST_F(ModelDemoTest, SpotLightShadowDarkensThePlaneAndTheDemoDrawsTwicePerFrame
     test::RgbaImage lit = run.canvas();
 
     // Left of the cube on the floor: darker with the shadow. Right of it: the same either way.
+    auto sum = [](const test::RgbaImage& image, int x, int y) { return image.at(x, y)[0] + image.at(x, y)[1] + image.at(x, y)[2]; };
+    EXPECT_LT(sum(shadowed, 68, 56) * 2, sum(lit, 68, 56)) << sum(shadowed, 68, 56) << " vs " << sum(lit, 68, 56);
+    EXPECT_NEAR(sum(shadowed, 135, 56), sum(lit, 135, 56), 6);
+}
+
+TEST_F(ModelDemoTest, ShadowsFallInAScenesOwnFrameBufferToo) {
+    writeCube();
+    run.addNative("countDraw", countDraw, 0);
+    play(shadowDemo(true));
+    frameLog(0.5);
+    frameLog(1.0);
+    test::RgbaImage shadowed = run.canvas();
+    frameLog(2.5);
+    frameLog(3.0);
+    test::RgbaImage lit = run.canvas();
     auto sum = [](const test::RgbaImage& image, int x, int y) { return image.at(x, y)[0] + image.at(x, y)[1] + image.at(x, y)[2]; };
     EXPECT_LT(sum(shadowed, 68, 56) * 2, sum(lit, 68, 56)) << sum(shadowed, 68, 56) << " vs " << sum(lit, 68, 56);
     EXPECT_NEAR(sum(shadowed, 135, 56), sum(lit, 135, 56), 6);
