@@ -5,6 +5,8 @@
 #include "graphics/Fbo.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
+#include "graphics/Shader.h"
+#include "graphics/ShaderProgram.h"
 #include "graphics/Texture.h"
 #include "graphics/model/Material.h"
 #include "graphics/model/Mesh.h"
@@ -249,6 +251,44 @@ TEST_F(ModelAssimpTest, CamerasAndLightsOfTheFileAreLoggedOnly) {
     EXPECT_NE(log.find("WARNING:\nLight type undefined! lightName:Glow, file:'data/scene.dae'"), std::string::npos) << log;
     EXPECT_NE(log.find("lights:2, cameras:1, animations:0"), std::string::npos) << log;
     EXPECT_EQ(model->getMeshCount(), 1u);
+}
+
+TEST_F(ModelAssimpTest, ANodeIsPlacedAsItsFileMeansTranslationRotationThenScale) {
+    // The unit square of the box file, in a node scaled by 0.5 and moved by 0.5 along x; the
+    // animation taken out. Drawn in clip space: the square covers x 0.25 ... 0.75, pixels 40 to
+    // 55 of 64 (scaling after moving would put it at 0 ... 0.5).
+    std::string box = test::movingBoxDae();
+    size_t from = box.find("  <library_animations>");
+    size_t to = box.find("</library_animations>") + std::string("</library_animations>\n").size();
+    box.erase(from, to - from);
+    box.replace(box.find("1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1"), 31, "0.5 0 0 0.5 0 0.5 0 0 0 0 0.5 0 0 0 0 1");
+    writeData("placed.dae", box);
+    bool loaded = false;
+    std::string log;
+    ModelAssimp* model = load("placed.dae", &log, &loaded);
+    ASSERT_TRUE(loaded) << log;
+
+    ShaderProgram* program = MemoryManager<ShaderProgram>::getInstance().getResource("ModelAssimpTest", false);
+    for (const char* name : {"_embedded/default.vs", "_embedded/default.fs"}) {
+        Shader* shader = MemoryManager<Shader>::getInstance().getResource(name, false);
+        ASSERT_TRUE(shader != nullptr && shader->load()) << name;
+        program->addShader(shader);
+    }
+    ASSERT_TRUE(program->link());
+    program->bind();
+    test::IdentityMatrices identity;
+    test::ColorTexture white(0, 255, 255, 255, 255);
+    Graphics& graphics = Graphics::getInstance();
+    graphics.setClearColor(Color(0.0, 0.0, 0.0, 1.0));
+    graphics.clear();
+    graphics.setColor(Color(1.0, 1.0, 1.0, 1.0));
+    model->draw();
+    program->unbind();
+    std::string row;
+    for (int x = 0; x < SIZE; x++) {
+        row += test::readPixel(x, SIZE / 2)[0] > 128 ? '#' : '.';
+    }
+    EXPECT_EQ(row, std::string(40, '.') + std::string(16, '#') + std::string(8, '.'));
 }
 
 TEST_F(ModelAssimpTest, SupportedTypesAreObjBlenderAndCollada) {
