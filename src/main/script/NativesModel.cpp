@@ -3,6 +3,7 @@
 // is a project file: one that climbs out of the project folder is refused.
 
 #include "Logger.h"
+#include "io/File.h"
 #include "graphics/model/Mesh.h"
 #include "graphics/model/Model.h"
 #include "graphics/model/ModelFileSystem.h"
@@ -27,7 +28,7 @@ duk_ret_t duk_loadObject(duk_context* ctx) {
     if (name == nullptr || !native::hasGraphicsContext("loadObject")) {
         return 1;
     }
-    if (!ModelFileSystem::isProjectName(name)) {
+    if (!File::staysInsideDemoFolders(name)) {
         LOG_ERROR("Model file name leaves the project folder, not loaded. file:'%s'", name);
         return 1;
     }

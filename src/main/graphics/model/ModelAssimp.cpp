@@ -4,6 +4,7 @@
 #include "graphics/model/ModelAssimp.h"
 
 #include "Logger.h"
+#include "io/File.h"
 #include "Settings.h"
 #include "graphics/Camera.h"
 #include "graphics/Fbo.h"
@@ -259,7 +260,7 @@ void ModelAssimp::addMesh(Mesh* mesh) {
 // Materials, meshes, cameras and lights
 
 Texture* ModelAssimp::findTexture(const std::string& name) {
-    if (!ModelFileSystem::isProjectName(name)) {
+    if (!File::staysInsideDemoFolders(name)) {
         LOG_WARNING("Texture path leaves the project folder, not used. file:'%s', path:'%s'", getFilePath().c_str(), name.c_str());
         return nullptr;
     }

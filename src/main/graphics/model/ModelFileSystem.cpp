@@ -40,28 +40,6 @@ bool ModelFileSystem::isInside(const std::string& path, const std::string& folde
     return true;
 }
 
-bool ModelFileSystem::isProjectName(const std::string& name) {
-    if (name.empty()) {
-        return false;
-    }
-    std::filesystem::path path(name);
-    if (path.has_root_path()) {
-        return false;
-    }
-    int depth = 0;
-    for (const std::filesystem::path& element : path) {
-        std::string text = element.string();
-        if (text == "..") {
-            if (--depth < 0) {
-                return false;
-            }
-        } else if (!text.empty() && text != ".") {
-            depth++;
-        }
-    }
-    return true;
-}
-
 bool ModelFileSystem::Exists(const char* file) const {
     return file != nullptr && isInside(file, root) && DefaultIOSystem::Exists(file);
 }

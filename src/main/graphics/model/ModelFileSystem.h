@@ -18,9 +18,6 @@ public:
 
     // Whether `path` lies inside `folder`, by their names (".." resolved, no links followed).
     static bool isInside(const std::string& path, const std::string& folder);
-    // A relative name that never climbs above where it starts: no absolute path, no ".."
-    // leading outside. What a demo may name as a project file.
-    static bool isProjectName(const std::string& name);
 
 private:
     std::string root;

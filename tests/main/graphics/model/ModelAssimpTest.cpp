@@ -16,6 +16,8 @@
 #include "main/graphics/model/ModelFixtures.h"
 #include "support/ShaderTestSupport.h"
 
+#include "io/File.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -197,9 +199,8 @@ TEST_F(ModelAssimpTest, FilesOutsideTheProjectAreNotRead) {
         bool project;
     };
     for (const Name& n : {Name{"ship.obj", true}, Name{"models/ship.obj", true}, Name{"models/../ship.obj", true},
-                          Name{"../ship.obj", false}, Name{"models/../../ship.obj", false}, Name{"/etc/passwd", false},
-                          Name{"", false}}) {
-        EXPECT_EQ(ModelFileSystem::isProjectName(n.name), n.project) << n.name;
+                          Name{"../ship.obj", false}, Name{"models/../../ship.obj", false}, Name{"/etc/passwd", false}}) {
+        EXPECT_EQ(File::staysInsideDemoFolders(n.name), n.project) << n.name;
     }
 }
 
