@@ -4,6 +4,7 @@
 #include "Settings.h"
 #include "io/File.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -39,6 +40,7 @@ enum OptionIndex {
     GNU_ROCKET_PORT = 19,
     GLSL_VALIDATOR = 20,
     GLSL_VALIDATOR_COMMAND = 21,
+    EXPORT = 22,
 };
 
 using option::Arg;
@@ -66,8 +68,12 @@ const option::Descriptor USAGE[] = {
     {GNU_ROCKET_PORT, 0, "", "gnu-rocket-port", Arg::Required, "  --gnu-rocket-port=<port>            Set GNU Rocket port."},
     {GLSL_VALIDATOR, 0, "", "glsl-validator", Arg::Required, "  --glsl-validator=<true|false>       Set GLSL validator on/off."},
     {GLSL_VALIDATOR_COMMAND, 0, "", "glsl-validator-command", Arg::Required, "  --glsl-validator-command=<cmd>      Set GLSL validator command."},
+    {EXPORT, 0, "", "export", Arg::Required, "  --export=<file>[,fps=N][,start=S][,end=S]  Export video to file and exit."},
     {0, 0, nullptr, nullptr, nullptr, nullptr},
 };
+
+bool haveExportRequest = false;
+ExportRequest exportRequest;
 
 // sscanf with a check that the whole pattern was read.
 template <typename... T>
@@ -151,7 +157,43 @@ std::string CommandLine::decideProjectPath(const std::string& configuredPath, co
     return argv0.substr(0, slash + 1) + "data";
 }
 
+const ExportRequest* CommandLine::getExportRequest() {
+    return haveExportRequest ? &exportRequest : nullptr;
+}
+
+bool CommandLine::parseExportRequest(const std::string& value, ExportRequest& request) {
+    request = ExportRequest();
+    std::string file = value;
+    for (;;) {
+        size_t comma = file.rfind(',');
+        if (comma == std::string::npos) {
+            break;
+        }
+        std::string setting = file.substr(comma + 1);
+        size_t equals = setting.find('=');
+        std::string key = setting.substr(0, equals);
+        double* target = key == "fps" ? &request.fps : key == "start" ? &request.startTime : key == "end" ? &request.endTime : nullptr;
+        if (equals == std::string::npos || target == nullptr) {
+            break;
+        }
+        std::string number = setting.substr(equals + 1);
+        char* end = nullptr;
+        double parsed = strtod(number.c_str(), &end);
+        if (number.empty() || end == nullptr || *end != '\0' || !std::isfinite(parsed) || parsed < 0.0) {
+            return false;
+        }
+        *target = parsed;
+        file.erase(comma);
+    }
+    if (file.empty() || !(request.fps > 0.0) || (request.endTime >= 0.0 && request.endTime <= request.startTime)) {
+        return false;
+    }
+    request.file = file;
+    return true;
+}
+
 int CommandLine::apply(const std::string& argv0, const std::vector<std::string>& arguments, std::ostream& out) {
+    haveExportRequest = false;
     option::Parser parser(USAGE, arguments);
     if (parser.error()) {
         out << "Could not parse command line arguments!\n";
@@ -255,6 +297,18 @@ int CommandLine::apply(const std::string& argv0, const std::vector<std::string>&
             return 1;
         }
         Settings::gui.startPosition = static_cast<double>(seconds);
+    }
+
+    if ((opt = parser.option(EXPORT)) != nullptr) {
+        if (!parseExportRequest(opt->arg, exportRequest)) {
+            printParseFailure(out, *opt);
+            return 1;
+        }
+        haveExportRequest = true;
+        // Nobody is there to answer the start menu on a build server, and the song belongs in
+        // the video, not in the room.
+        Settings::showMenu = false;
+        Settings::audio.mute = true;
     }
 
     if ((opt = parser.option(UNKNOWN)) != nullptr) {

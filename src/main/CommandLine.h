@@ -2,6 +2,7 @@
 // The command line: the option table and the rules by which options override the settings.
 
 #include "OptionParser.h"
+#include "capture/ExportRequest.h"
 
 #include <ostream>
 #include <string>
@@ -37,4 +38,10 @@ public:
 
     // The value of --log-file among the arguments (excluding argv[0]), or empty.
     static std::string findLogFileOption(const std::vector<std::string>& arguments);
+
+    // The export the command line asked for (--export), if any; reset by every apply().
+    static const ExportRequest* getExportRequest();
+    // "<file>[,fps=<n>][,start=<seconds>][,end=<seconds>]": the settings are read from the
+    // end, so a file name may itself hold commas. False on a bad number or an empty name.
+    static bool parseExportRequest(const std::string& value, ExportRequest& request);
 };

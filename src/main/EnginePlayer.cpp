@@ -6,6 +6,9 @@
 //                                                              resetTitle, showFileErrors
 //   the window title and drawing a frame ..................... updateWindowTitle, mainScreenDraw,
 //                                                              drawShadowPasses, followCanvasSize
+//   video export and screenshots ............................ startCapture, runCapture, renderCaptureFrame,
+//                                                              showCaptureProgress, setExportRequest,
+//                                                              runExportRequest, takeScreenshot
 //   tear-down ............................................... exit, resetState
 
 #include "EnginePlayer.h"
@@ -16,6 +19,9 @@
 #include "Settings.h"
 #include "audio/AudioFile.h"
 #include "audio/AudioSdl.h"
+#include "capture/EncoderCommand.h"
+#include "capture/Recorder.h"
+#include "capture/Screenshot.h"
 #include "graphics/Camera.h"
 #include "graphics/Fbo.h"
 #include "graphics/Font.h"
@@ -117,6 +123,7 @@ EnginePlayer::EnginePlayer()
     });
     // The layers below reach what the player owns through these, never through the player.
     Input::setActionTarget(this);
+    Recorder::setTarget(this);
     fileRefreshManager->setTarget(this);
     TransformationMatrix::setCameraSource([this](CameraView& view) {
         view.verticalFov = activeCamera->getHorizontalFov();
@@ -184,6 +191,7 @@ EnginePlayer::~EnginePlayer() {
     // destruction.
     clearLoggerTimer();
     Input::setActionTarget(nullptr);
+    Recorder::setTarget(nullptr);
     fileRefreshManager->exit();
     fileRefreshManager->setTarget(nullptr);
     TransformationMatrix::setCameraSource(nullptr);
@@ -361,6 +369,14 @@ void EnginePlayer::run() {
             return;
         }
         processFrame();
+        if (exportRequested && !reload) {
+            exportRequested = false;
+            exportResult = runExportRequest();
+            return;
+        }
+        if (recorder != nullptr && captureArmed) {
+            runCapture();
+        }
         if (reachedEnd()) {
             break;
         }
@@ -561,7 +577,7 @@ void EnginePlayer::mainScreenDraw() {
             redraw = false;
             LOG_TRACE("Redraw forced");
         }
-        if (window != nullptr) {
+        if (window != nullptr && presentFrame) {
             // The bars around a letterboxed canvas are cleared to black, so nothing stale (an
             // earlier window size, another mode) ever shows there.
             const WindowSettings& area = Settings::window;
@@ -605,7 +621,7 @@ void EnginePlayer::mainScreenDraw() {
     }
     fftTextureUpdate();
 
-    if (window != nullptr) {
+    if (window != nullptr && presentFrame) {
         graphics->handleErrors();
         window->swapBuffers();
     }
@@ -662,6 +678,100 @@ void EnginePlayer::followCanvasSize() {
     }
 }
 
+void EnginePlayer::startCapture(std::unique_ptr<Recorder> recorder_) {
+    if (recorder != nullptr && recorder->isRecording()) {
+        LOG_WARNING("Can't capture, recording on-going");
+        return;
+    }
+    recorder = std::move(recorder_);
+    captureArmed = recorder != nullptr;
+}
+
+void EnginePlayer::runCapture() {
+    captureArmed = false;
+    if (mainOutputFbo == nullptr || !recorder->capture(*mainOutputFbo)) {
+        LOG_WARNING("Capturing failed");
+    }
+    recorder.reset();
+}
+
+void EnginePlayer::renderCaptureFrame() {
+    // The frame step without its pacing: the recorder set the paused timer to the frame's time.
+    timer.update();
+    sync->update();
+    input->pollEvents();
+    reloadChangedFiles();
+    showFileErrors();
+    uint64_t now = SystemTime::getTimeInMillis();
+    presentFrame = now - lastPresented >= 100;
+    if (presentFrame) {
+        lastPresented = now;
+    }
+    forceRedraw();
+    mainScreenDraw();
+    presentFrame = true;
+    fps.update();
+}
+
+void EnginePlayer::showCaptureProgress(const std::string& text) {
+    if (window == nullptr) {
+        return;
+    }
+    if (text.empty()) {
+        resetTitle();
+        return;
+    }
+    window->setTitle(Settings::demo.title, " - " + text);
+}
+
+void EnginePlayer::setExportRequest(const ExportRequest& request) {
+    exportRequest = request;
+    exportRequested = true;
+    exportResult = false;
+}
+
+bool EnginePlayer::runExportRequest() {
+    if (mainOutputFbo == nullptr) {
+        LOG_ERROR("Export failed: no canvas");
+        return false;
+    }
+    auto exporter = std::make_unique<Recorder>();
+    // A file of raw frames is written as it is; any other name is encoded by ffmpeg, with the
+    // song as its audio track when the demo has one.
+    const std::string& file = exportRequest.file;
+    auto endsWith = [&file](const std::string& suffix) {
+        return file.size() >= suffix.size() && file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    bool raw = endsWith(".rgb24") || endsWith(".rgb") || endsWith(".raw");
+    exporter->setEncode(!raw);
+    exporter->setEncodeCommand(audio->getAudioFile() != nullptr ? EncoderCommand::DEFAULT_TEMPLATE : EncoderCommand::SILENT_TEMPLATE);
+    exporter->setOutputFile(file);
+    exporter->setFps(exportRequest.fps);
+    exporter->setRecordStartTime(exportRequest.startTime);
+    // The demo's length is known once it and its song are loaded (the first frame).
+    double end = exportRequest.endTime >= 0.0 ? exportRequest.endTime : Settings::demo.length;
+    if (!(end > exportRequest.startTime)) {
+        LOG_ERROR("Export failed: the demo has no length to export; give an end time. startTime:%.3f, endTime:%.3f",
+                  exportRequest.startTime, end);
+        return false;
+    }
+    exporter->setRecordEndTime(end);
+    bool ok = exporter->capture(*mainOutputFbo);
+    if (!ok) {
+        LOG_ERROR("Export failed. file:'%s'", file.c_str());
+        return false;
+    }
+    if (exporter->isCancelled()) {
+        LOG_ERROR("Export stopped before its end. file:'%s', frames:%u", file.c_str(), exporter->getFramesWritten());
+        return false;
+    }
+    return true;
+}
+
+bool EnginePlayer::takeScreenshot() {
+    return Screenshot::take(mainOutputFbo, fps.getTotalFrameCount());
+}
+
 bool EnginePlayer::runStartMenu() {
     Menu& menu = Menu::getInstance();
     menu.init();
@@ -676,6 +786,8 @@ bool EnginePlayer::runStartMenu() {
 }
 
 bool EnginePlayer::exit() {
+    recorder.reset();
+    captureArmed = false;
     delete progressBar;
     progressBar = nullptr;
     // Before any cache is cleared: the watcher walks their files.
@@ -737,6 +849,9 @@ void EnginePlayer::resetState() {
     titlePaused = false;
     pausedAtEnd = false;
     previousTime = 0;
+    presentFrame = true;
+    lastPresented = 0;
+    exportRequested = false;
     Input::getInstance().setUserExit(false);
     // Lighting is switched by the last 2D or 3D set-up drawn; programs linked while it is off
     // would leave every light unbound.

@@ -6,6 +6,8 @@
 
 #include "audio/Audio.h"
 #include "base/TimeFormatter.h"
+#include "capture/CaptureTarget.h"
+#include "capture/ExportRequest.h"
 #include "graphics/Camera.h"
 #include "io/FileRefreshTarget.h"
 #include "time/Fps.h"
@@ -15,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,11 +28,12 @@ class Graphics;
 class Input;
 class ProgressBar;
 class Shadow;
+class Recorder;
 class Sync;
 class TexturedQuad;
 class Window;
 
-class EnginePlayer : public InputActionTarget, public FileRefreshTarget {
+class EnginePlayer : public InputActionTarget, public FileRefreshTarget, public CaptureTarget {
 public:
     static EnginePlayer& getInstance();
 
@@ -77,6 +81,21 @@ public:
     // The shadow-map renderer; its map exists between init() and exit().
     Shadow* getShadow() { return shadow; }
 
+    // Video export and screenshots.
+    void renderCaptureFrame() override;
+    void showCaptureProgress(const std::string& text) override;
+    // The canvas as "screenshot_frame_<frame count>.png"; false when it could not be written.
+    bool takeScreenshot() override;
+    // Hands a configured recorder to the loop, which runs its capture after the current frame
+    // and then deletes it.
+    void startCapture(std::unique_ptr<Recorder> recorder);
+    // The recorder that is armed or capturing; null when there is none.
+    Recorder* getRecorder() { return recorder.get(); }
+    // run() exports this request once the demo is loaded and then ends; exportSucceeded()
+    // tells the result (false too when the export was stopped early).
+    void setExportRequest(const ExportRequest& request);
+    bool exportSucceeded() const { return exportResult; }
+
     EnginePlayer(const EnginePlayer&) = delete;
     EnginePlayer& operator=(const EnginePlayer&) = delete;
 
@@ -104,6 +123,10 @@ private:
     void followCanvasSize();
     // One pass from every active light that casts shadows; true when a map was drawn.
     bool drawShadowPasses();
+    // Runs the armed recorder's capture and deletes it.
+    void runCapture();
+    // The command line's export, after the first frame; false when it failed or was stopped.
+    bool runExportRequest();
 
     Fbo* mainOutputFbo = nullptr;
     TexturedQuad* mainOutputFboQuad = nullptr;
@@ -140,4 +163,13 @@ private:
     int elapsedSeconds = -1;
     // The demo time of the previous frame: a paused timer that moved asks for a redraw.
     uint64_t previousTime = 0;
+    std::unique_ptr<Recorder> recorder;
+    bool captureArmed = false;
+    // Frames drawn during an export reach the window only now and then, so the window (and a
+    // vertical sync) does not set the export's pace.
+    bool presentFrame = true;
+    uint64_t lastPresented = 0;
+    bool exportRequested = false;
+    ExportRequest exportRequest;
+    bool exportResult = false;
 };

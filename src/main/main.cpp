@@ -53,7 +53,12 @@ int runEngine(int argc, char** argv) {
     }
     LOG_DEBUG("Preloading time %u ms", static_cast<unsigned>(SystemTime::getTimeInMillis() - startTime));
 
+    const ExportRequest* exportRequest = CommandLine::getExportRequest();
+    if (exportRequest != nullptr) {
+        player.setExportRequest(*exportRequest);
+    }
     player.run();
+    int exitCode = exportRequest != nullptr && !player.exportSucceeded() ? 1 : 0;
     setLoggerPrintState("EXIT");
     uint64_t exitStart = SystemTime::getTimeInMillis();
     if (!player.exit()) {
@@ -65,7 +70,7 @@ int runEngine(int argc, char** argv) {
         fflush(stdout);
         fclose(stdout);
     }
-    return 0;
+    return exitCode;
 }
 
 }  // namespace

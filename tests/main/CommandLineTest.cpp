@@ -32,7 +32,8 @@ const char* const HELP =
     "  --gnu-rocket-host=<host>            Set GNU Rocket host.\n"
     "  --gnu-rocket-port=<port>            Set GNU Rocket port.\n"
     "  --glsl-validator=<true|false>       Set GLSL validator on/off.\n"
-    "  --glsl-validator-command=<cmd>      Set GLSL validator command.\n";
+    "  --glsl-validator-command=<cmd>      Set GLSL validator command.\n"
+    "  --export=<file>[,fps=N][,start=S][,end=S]  Export video to file and exit.\n";
 
 class CommandLineTest : public ::testing::Test {
 protected:
@@ -253,3 +254,48 @@ TEST(EngineExecutableTest, TheLogIsNeverWrittenThroughALink) {
 }
 
 }  // namespace
+
+TEST_F(CommandLineTest, ExportTakesAFileAndOptionalRateAndRange) {
+    struct Case {
+        std::string value;
+        bool valid;
+        std::string file;
+        double fps;
+        double start;
+        double end;
+    };
+    const std::vector<Case> cases = {
+        {"demo.mp4", true, "demo.mp4", 60.0, 0.0, -1.0},
+        {"out dir/my, video.mp4,fps=30", true, "out dir/my, video.mp4", 30.0, 0.0, -1.0},
+        {"frames.rgb24,start=10,end=11,fps=25", true, "frames.rgb24", 25.0, 10.0, 11.0},
+        {"a.mp4,end=2.5", true, "a.mp4", 60.0, 0.0, 2.5},
+        {"a.mp4,fps=0", false, "", 0, 0, 0},
+        {"a.mp4,fps=abc", false, "", 0, 0, 0},
+        {"a.mp4,start=3,end=2", false, "", 0, 0, 0},
+        {"a.mp4,start=-1", false, "", 0, 0, 0},
+        {"a.mp4,end=inf", false, "", 0, 0, 0},
+        {",fps=30", false, "", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        int code = apply({"--export=" + c.value});
+        if (!c.valid) {
+            EXPECT_EQ(code, 1);
+            EXPECT_EQ(output.str(), "Could not parse argument --export=" + c.value + "\n");
+            EXPECT_EQ(CommandLine::getExportRequest(), nullptr);
+            continue;
+        }
+        ASSERT_EQ(code, CommandLine::CONTINUE);
+        const ExportRequest* request = CommandLine::getExportRequest();
+        ASSERT_NE(request, nullptr);
+        EXPECT_EQ(request->file, c.file);
+        EXPECT_DOUBLE_EQ(request->fps, c.fps);
+        EXPECT_DOUBLE_EQ(request->startTime, c.start);
+        EXPECT_DOUBLE_EQ(request->endTime, c.end);
+        // Nobody answers a menu on a build server; the song goes into the video only.
+        EXPECT_FALSE(Settings::showMenu);
+        EXPECT_TRUE(Settings::audio.mute);
+    }
+    EXPECT_EQ(apply({"--tool=true"}), CommandLine::CONTINUE);
+    EXPECT_EQ(CommandLine::getExportRequest(), nullptr);
+}

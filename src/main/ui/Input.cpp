@@ -102,7 +102,9 @@ void Input::resizeWindow() {
 }
 
 void Input::takeScreenshot() {
-    LOG_ERROR("FIXME - functionality not done yet");
+    if (actionTarget != nullptr) {
+        actionTarget->takeScreenshot();
+    }
 }
 
 void Input::toggleScreenLog() {

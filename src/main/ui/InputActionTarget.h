@@ -1,5 +1,6 @@
 #pragma once
-// What the key actions of Input drive: the demo timer, the window and the request to redraw.
+// What the key actions of Input drive: the demo timer, the window, the request to redraw and
+// the screenshot.
 // It lives above the input layer; the player implements it and installs itself when it is
 // made (Input::setActionTarget). Without a target the actions do nothing.
 
@@ -13,4 +14,6 @@ public:
     // Null while no window is open.
     virtual Window* getWindow() = 0;
     virtual void forceRedraw() = 0;
+    // Saves the canvas as a picture; false when it could not.
+    virtual bool takeScreenshot() = 0;
 };

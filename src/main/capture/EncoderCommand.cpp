@@ -1,0 +1,86 @@
+#include "capture/EncoderCommand.h"
+
+#include "io/ProcessRunner.h"
+
+#include <cstdio>
+
+const char* const EncoderCommand::DEFAULT_TEMPLATE =
+    "ffmpeg -y -f rawvideo -pixel_format rgb24 -video_size <width>x<height> -framerate <fps> -i - -i <audioFile> "
+    "-c:a aac -b:a 512k -strict -2 -framerate <fps> -vcodec libx264 -crf 18 <outputFile>";
+
+const char* const EncoderCommand::SILENT_TEMPLATE =
+    "ffmpeg -y -f rawvideo -pixel_format rgb24 -video_size <width>x<height> -framerate <fps> -i - "
+    "-framerate <fps> -vcodec libx264 -crf 18 <outputFile>";
+
+bool EncoderCommand::needsAudioFile(const std::string& commandTemplate) {
+    return commandTemplate.find("<audioFile>") != std::string::npos;
+}
+
+std::vector<std::string> EncoderCommand::build(const std::string& commandTemplate, const EncoderValues& values) {
+    char fps[64];
+    snprintf(fps, sizeof(fps), "%f", values.fps);
+    std::vector<std::string> arguments = ProcessRunner::splitArguments(commandTemplate);
+    for (std::string& argument : arguments) {
+        // One pass per placeholder over the template's text only: each is looked for in what
+        // the earlier ones left, and inserted values are skipped.
+        std::string result;
+        size_t position = 0;
+        while (position < argument.size()) {
+            size_t open = argument.find('<', position);
+            if (open == std::string::npos) {
+                result.append(argument, position, std::string::npos);
+                break;
+            }
+            result.append(argument, position, open - position);
+            size_t close = argument.find('>', open);
+            std::string name = close == std::string::npos ? "" : argument.substr(open, close - open + 1);
+            std::string value;
+            bool known = true;
+            if (name == "<width>") {
+                value = std::to_string(values.width);
+            } else if (name == "<height>") {
+                value = std::to_string(values.height);
+            } else if (name == "<audioFile>") {
+                value = values.audioFile;
+            } else if (name == "<outputFile>") {
+                value = values.outputFile;
+            } else if (name == "<fps>") {
+                value = fps;
+            } else {
+                known = false;
+            }
+            if (known) {
+                result += value;
+                position = close + 1;
+            } else {
+                result += '<';
+                position = open + 1;
+            }
+        }
+        argument = result;
+    }
+    return arguments;
+}
+
+std::string EncoderCommand::describe(const std::vector<std::string>& arguments) {
+    std::string text;
+    for (const std::string& argument : arguments) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        if (argument.empty() || argument.find_first_of(" \t'\"\\$;&|<>()") != std::string::npos) {
+            text += '\'';
+            for (char c : argument) {
+                if (c == '\'') {
+                    text += "'\\''";
+                } else {
+                    text += c;
+                }
+            }
+            text += '\'';
+        } else {
+            text += argument;
+        }
+    }
+    return text;
+}

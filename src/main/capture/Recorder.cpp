@@ -1,0 +1,282 @@
+#include "capture/Recorder.h"
+
+#include "Logger.h"
+#include "Settings.h"
+#include "audio/Audio.h"
+#include "audio/AudioFile.h"
+#include "base/SystemTime.h"
+#include "capture/CaptureTarget.h"
+#include "capture/EncoderCommand.h"
+#include "graphics/Fbo.h"
+#include "graphics/FrameReadback.h"
+#include "io/ProcessRunner.h"
+#include "time/Timer.h"
+#include "ui/Input.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+CaptureTarget* captureTarget = nullptr;
+
+// Frames whose time lies closer than this to the end are not part of the export: 2.0 seconds
+// at 30 fps holds 60 frames even where 60 / 30 does not come out exact.
+constexpr double END_TOLERANCE_FRAMES = 1e-6;
+
+// How often the window title and the log tell the progress, in wall-clock milliseconds.
+constexpr uint64_t TITLE_INTERVAL_MS = 250;
+constexpr uint64_t LOG_INTERVAL_MS = 5000;
+
+std::string describeProgress(unsigned frame, unsigned total, double secondsLeft) {
+    char text[160];
+    double percent = total > 0 ? 100.0 * frame / total : 100.0;
+    if (secondsLeft >= 0.0) {
+        snprintf(text, sizeof(text), "Exporting frame %u/%u (%.0f%%), %.0f s left", frame, total, percent, secondsLeft);
+    } else {
+        snprintf(text, sizeof(text), "Exporting frame %u/%u (%.0f%%)", frame, total, percent);
+    }
+    return text;
+}
+
+}  // namespace
+
+// Where the frames go: the encoder's standard input or a raw file.
+class Recorder::Output {
+public:
+    bool openEncoder(const std::vector<std::string>& arguments) {
+        encoder = std::make_unique<ProcessRunner>();
+        return encoder->start(arguments);
+    }
+
+    bool openFile(const std::string& name) {
+        file = fopen(name.c_str(), "wb");
+        return file != nullptr;
+    }
+
+    bool write(const std::vector<unsigned char>& frame) {
+        if (encoder) {
+            return encoder->write(frame.data(), frame.size());
+        }
+        // Unbuffered in effect: each frame is handed to the system at once.
+        return fwrite(frame.data(), 1, frame.size(), file) == frame.size() && fflush(file) == 0;
+    }
+
+    // Closes the output (the encoder finalises its file on the end of its input) and reports
+    // whether it ended well.
+    bool close(std::string& failure) {
+        if (encoder) {
+            int code = encoder->finish();
+            encoder.reset();
+            if (code != 0) {
+                failure = "encoder exit code " + std::to_string(code);
+                return false;
+            }
+            return true;
+        }
+        if (file != nullptr) {
+            bool ok = fclose(file) == 0;
+            file = nullptr;
+            if (!ok) {
+                failure = std::string("closing the file failed: ") + strerror(errno);
+            }
+            return ok;
+        }
+        return true;
+    }
+
+    ~Output() {
+        std::string ignored;
+        close(ignored);
+    }
+
+private:
+    std::unique_ptr<ProcessRunner> encoder;
+    FILE* file = nullptr;
+};
+
+void Recorder::setTarget(CaptureTarget* target) {
+    captureTarget = target;
+}
+
+Recorder::Recorder() : recordEndTime(Settings::demo.length) {}
+
+Recorder::~Recorder() = default;
+
+unsigned Recorder::frameCount(double start, double end, double fps) {
+    if (!std::isfinite(start) || !std::isfinite(end) || !std::isfinite(fps) || fps <= 0.0 || start < 0.0 || end <= start) {
+        return 0;
+    }
+    double frames = std::ceil((end - start) * fps - END_TOLERANCE_FRAMES);
+    // More than a day at 1000 fps is no export anyone means, and would overflow the count.
+    if (frames <= 0.0 || frames > 1e8) {
+        return 0;
+    }
+    return static_cast<unsigned>(frames);
+}
+
+bool Recorder::capture(Fbo& fbo) {
+    stop = false;
+    cancelled = false;
+    if (recording) {
+        LOG_WARNING("Can't capture, recording on-going");
+        return false;
+    }
+    if (captureTarget == nullptr || captureTarget->getTimer() == nullptr) {
+        LOG_WARNING("Can't capture, no player to draw the frames");
+        return false;
+    }
+    // A length of 0 or less, an end before the start or a rate of 0 would divide by zero
+    // below or never reach the end.
+    unsigned frames = frameCount(recordStartTime, recordEndTime, fps);
+    if (frames == 0) {
+        LOG_WARNING("Can't capture, nothing to export. startTime:%.3f, endTime:%.3f, fps:%.3f", recordStartTime, recordEndTime, fps);
+        return false;
+    }
+    unsigned width = fbo.getWidth();
+    unsigned height = fbo.getHeight();
+    if (width == 0 || height == 0) {
+        LOG_WARNING("Can't capture, the frame buffer has no size. fbo:'%s'", fbo.getName().c_str());
+        return false;
+    }
+
+    char defaultName[96];
+    snprintf(defaultName, sizeof(defaultName), encode ? "engine_output_%ux%u.mp4" : "engine_rawvideo_%ux%u.rgb24", width, height);
+    outputFileUsed = outputFile.empty() ? defaultName : outputFile;
+
+    Output output;
+    if (encode) {
+        EncoderValues values;
+        values.width = width;
+        values.height = height;
+        values.fps = fps;
+        values.outputFile = outputFileUsed;
+        AudioFile* song = Audio::getInstance().getAudioFile();
+        if (song != nullptr) {
+            values.audioFile = song->getFilePath();
+        }
+        if (EncoderCommand::needsAudioFile(encodeCommand) && song == nullptr) {
+            LOG_WARNING("No audio file found, but it's required by the capture");
+            return false;
+        }
+        std::vector<std::string> arguments = EncoderCommand::build(encodeCommand, values);
+        std::string described = EncoderCommand::describe(arguments);
+        if (!output.openEncoder(arguments)) {
+            LOG_WARNING("Could not encode with ffmpeg. command:'%s'", described.c_str());
+            return false;
+        }
+        LOG_INFO("Encoding video. command:'%s'", described.c_str());
+    } else if (!output.openFile(outputFileUsed)) {
+        LOG_WARNING("Could not write video! file:'%s', error:'%s'", outputFileUsed.c_str(), strerror(errno));
+        return false;
+    }
+
+    std::unique_ptr<FrameReadback> readback = FrameReadback::newInstance();
+    std::vector<unsigned char> frame;
+    const size_t frameSize = static_cast<size_t>(width) * height * 3;
+
+    recording = true;
+    framesWritten = 0;
+    outputSize = 0.0;
+    progress = 0.0;
+    captureFps = 0.0;
+    uint64_t startMillis = SystemTime::getTimeInMillis();
+    uint64_t lastTitle = 0;
+    uint64_t lastLog = startMillis;
+
+    Timer& timer = *captureTarget->getTimer();
+    bool wasPaused = timer.isPause();
+    double resumeSeconds = timer.getTimeInSeconds();
+    timer.pause(true);
+    LOG_INFO("Capturing video. file:'%s', frames:%u, fps:%.2f, startTime:%.2f, endTime:%.2f, size:%ux%u", outputFileUsed.c_str(),
+             frames, fps, recordStartTime, recordEndTime, width, height);
+
+    bool failed = false;
+    // Writes the oldest picture read back; false ends the export with failure.
+    auto writeOldest = [&]() -> bool {
+        unsigned frameWidth = 0;
+        unsigned frameHeight = 0;
+        if (!readback->collect(frame, true, frameWidth, frameHeight) || frame.size() != frameSize) {
+            LOG_WARNING("Could not read frame back! frame:%u, size:%ux%u", framesWritten, frameWidth, frameHeight);
+            return false;
+        }
+        if (!output.write(frame)) {
+            LOG_WARNING("Could not successfully write frame! captureTime:%.3f, ret:%d, rawFrameSize:%d",
+                        recordStartTime + framesWritten / fps, 0, static_cast<int>(frameSize));
+            return false;
+        }
+        framesWritten++;
+        outputSize += static_cast<double>(frameSize) / 1024.0 / 1024.0;
+        return true;
+    };
+
+    for (unsigned n = 0; n < frames && !failed; n++) {
+        if (stop || Input::getInstance().isUserExit()) {
+            cancelled = true;
+            break;
+        }
+        // Whatever happened during the last frame (a key that moved or resumed the clock), this
+        // frame shows exactly its own time.
+        timer.pause(true);
+        timer.setTimeInSeconds(recordStartTime + n / fps);
+        captureTarget->renderCaptureFrame();
+        // The picture of this frame is copied while the next one is drawn.
+        if (!readback->request(fbo)) {
+            LOG_WARNING("Could not read frame back! frame:%u", n);
+            failed = true;
+            break;
+        }
+        if (readback->getPending() > 1 && !writeOldest()) {
+            failed = true;
+            break;
+        }
+
+        uint64_t now = SystemTime::getTimeInMillis();
+        double elapsed = static_cast<double>(now - startMillis) / 1000.0;
+        progress = static_cast<double>(n + 1) / frames;
+        captureFps = elapsed > 0.0 ? (n + 1) / elapsed : 0.0;
+        double secondsLeft = captureFps > 0.0 ? (frames - n - 1) / captureFps : -1.0;
+        if (now - lastTitle >= TITLE_INTERVAL_MS) {
+            lastTitle = now;
+            captureTarget->showCaptureProgress(describeProgress(n + 1, frames, secondsLeft));
+        }
+        if (now - lastLog >= LOG_INTERVAL_MS) {
+            lastLog = now;
+            LOG_INFO("%s", describeProgress(n + 1, frames, secondsLeft).c_str());
+        }
+    }
+    // The frames drawn and read are written even when the export was stopped.
+    while (!failed && readback->getPending() > 0) {
+        if (!writeOldest()) {
+            failed = true;
+        }
+    }
+
+    std::string closeFailure;
+    if (!output.close(closeFailure)) {
+        LOG_WARNING("Capturing failed: %s. file:'%s'", closeFailure.c_str(), outputFileUsed.c_str());
+        failed = true;
+    }
+    recording = false;
+    double capturingTime = static_cast<double>(SystemTime::getTimeInMillis() - startMillis) / 1000.0;
+    captureTarget->showCaptureProgress("");
+
+    if (!failed && cancelled) {
+        LOG_INFO("Video capture stopped. file:'%s' frames:%u of %u, fps:%.2f, startTime:%.2f, rawOutputSize: %.2f MB, capturingTime:%.2f "
+                 "seconds",
+                 outputFileUsed.c_str(), framesWritten, frames, fps, recordStartTime, outputSize, capturingTime);
+    } else if (!failed) {
+        LOG_INFO("Captured video! file:'%s' frames:%u, fps:%.2f, startTime:%.2f, endTime:%.2f, rawOutputSize: %.2f MB, "
+                 "capturingTime:%.2f seconds",
+                 outputFileUsed.c_str(), framesWritten, fps, recordStartTime, recordEndTime, outputSize, capturingTime);
+    }
+
+    timer.setTimeInSeconds(resumeSeconds);
+    if (!wasPaused) {
+        timer.pause(false);
+    }
+    return !failed;
+}
