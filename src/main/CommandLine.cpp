@@ -309,6 +309,10 @@ int CommandLine::apply(const std::string& argv0, const std::vector<std::string>&
         // the video, not in the room.
         Settings::showMenu = false;
         Settings::audio.mute = true;
+        // The export's progress and result are information entries.
+        if (parser.option(LOG_LEVEL) == nullptr && Settings::logger.logLevel > 2) {
+            Settings::logger.logLevel = 2;
+        }
     }
 
     if ((opt = parser.option(UNKNOWN)) != nullptr) {

@@ -295,7 +295,11 @@ TEST_F(CommandLineTest, ExportTakesAFileAndOptionalRateAndRange) {
         // Nobody answers a menu on a build server; the song goes into the video only.
         EXPECT_FALSE(Settings::showMenu);
         EXPECT_TRUE(Settings::audio.mute);
+        // Progress and result are information entries, shown unless a level was given.
+        EXPECT_EQ(Settings::logger.logLevel, 2);
     }
+    EXPECT_EQ(apply({"--log-level=4", "--export=a.mp4"}), CommandLine::CONTINUE);
+    EXPECT_EQ(Settings::logger.logLevel, 4);
     EXPECT_EQ(apply({"--tool=true"}), CommandLine::CONTINUE);
     EXPECT_EQ(CommandLine::getExportRequest(), nullptr);
 }
