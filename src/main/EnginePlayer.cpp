@@ -22,6 +22,7 @@
 #include "capture/EncoderCommand.h"
 #include "capture/Recorder.h"
 #include "capture/Screenshot.h"
+#include "editor/EditorGui.h"
 #include "graphics/Camera.h"
 #include "graphics/Fbo.h"
 #include "graphics/Font.h"
@@ -105,7 +106,7 @@ EnginePlayer& EnginePlayer::getInstance() {
 
 EnginePlayer::EnginePlayer()
     : audio(&Audio::getInstance()), input(&Input::getInstance()), graphics(&Graphics::getInstance()), sync(&Sync::getInstance()),
-      fileRefreshManager(&FileRefreshManager::getInstance()) {
+      fileRefreshManager(&FileRefreshManager::getInstance()), editorGui(std::make_unique<EditorGui>()) {
     defaultCamera = new Camera();
     initialCamera = *defaultCamera;
     activeCamera = defaultCamera;
@@ -264,8 +265,9 @@ bool EnginePlayer::init() {
     // Models animate by the demo time.
     Model::setTimer(&timer);
 
-    // The tool shows broken files over the picture; a tool without the overlay still runs.
-    if (Settings::gui.tool) {
+    // The tool shows broken files over the picture and the editor on the same Dear ImGui back
+    // ends; a tool without them still runs.
+    if (Settings::gui.tool || Settings::gui.editor) {
         errorOverlay.init(*window);
     }
     fileRefreshManager->start();
@@ -617,7 +619,13 @@ void EnginePlayer::mainScreenDraw() {
         if (!Settings::gui.editor && mainOutputFboQuad != nullptr) {
             mainOutputFboQuad->draw();
         }
-        errorOverlay.draw();
+        if (!Settings::gui.editor) {
+            errorOverlay.draw();
+        }
+    }
+    // The editor shows the canvas inside its own window, drawn or not this frame.
+    if (Settings::gui.editor && window != nullptr && presentFrame) {
+        toolGuiRender();
     }
     fftTextureUpdate();
 
@@ -657,6 +665,17 @@ bool EnginePlayer::drawShadowPasses() {
         setLoggerPrintState("RUN");
     }
     return captured;
+}
+
+void EnginePlayer::toolGuiRender() {
+    if (!errorOverlay.isInitialized()) {
+        return;
+    }
+    graphics->setClearColor(Color(0.0, 0.0, 0.0, 1.0));
+    graphics->setViewport(0, 0, Settings::window.width, Settings::window.height);
+    graphics->clear();
+    editorGui->render();
+    graphics->setViewport();
 }
 
 void EnginePlayer::followCanvasSize() {

@@ -22,6 +22,7 @@
 #include <vector>
 
 class Camera;
+class EditorGui;
 class Fbo;
 class FileRefreshManager;
 class Graphics;
@@ -42,6 +43,8 @@ public:
     void run();
     void processFrame();
     void mainScreenDraw();
+    // The editor overlay over the cleared window, in editor mode.
+    void toolGuiRender();
     bool exit();
 
     void forceRedraw() override { redraw = true; }
@@ -95,6 +98,8 @@ public:
     // tells the result (false too when the export was stopped early).
     void setExportRequest(const ExportRequest& request);
     bool exportSucceeded() const { return exportResult; }
+    // The editor overlay's state; made with the player.
+    EditorGui& getEditorGui() { return *editorGui; }
 
     EnginePlayer(const EnginePlayer&) = delete;
     EnginePlayer& operator=(const EnginePlayer&) = delete;
@@ -163,6 +168,7 @@ private:
     int elapsedSeconds = -1;
     // The demo time of the previous frame: a paused timer that moved asks for a redraw.
     uint64_t previousTime = 0;
+    std::unique_ptr<EditorGui> editorGui;
     std::unique_ptr<Recorder> recorder;
     bool captureArmed = false;
     // Frames drawn during an export reach the window only now and then, so the window (and a

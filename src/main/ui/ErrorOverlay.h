@@ -35,6 +35,8 @@ public:
     const std::vector<FileErrorReport>& getReports() const { return reports; }
     // Draws the panel when there is something to show.
     void draw();
+    // The panel as part of a Dear ImGui frame someone else is building (the editor's).
+    void drawPanel() const;
 
 private:
     // One Dear ImGui frame with the panel, up to its end.

@@ -1,0 +1,67 @@
+#pragma once
+// The editor overlay of tool mode: a menu bar, the canvas in the "Demo screen" window, the
+// "Timeline" with the song's waveform and the play position, and the windows the menus open
+// (images, frame buffers, script and shader sources, the uniforms of shader programs, the
+// active camera, the documentation, the about box and the video export dialog). Drawn on
+// Dear ImGui over the cleared window instead of the canvas; the player calls render() once per
+// frame in editor mode. It stands on top with the player and reaches what the player owns
+// through EnginePlayer::getInstance(). Its state lives as long as the player, so switching
+// the editor off and on again finds the windows as they were. Main thread only.
+
+#include "editor/TimelineWidget.h"
+#include "editor/TextureScreenWidget.h"
+#include "io/File.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+class EditorGui {
+public:
+    // The export dialog's defaults: 60 fps, encoded with the default ffmpeg command.
+    EditorGui();
+
+    // One frame of the whole overlay; needs the Dear ImGui back ends (the player's overlay).
+    void render();
+
+    // The state the menus switch; tests and the player read and set it.
+    bool timelineView = true;
+    bool demoScreenView = true;
+    bool demoScreenGrid = false;
+    bool activeCameraView = false;
+    bool openNewSyncVariable = false;
+    bool openDocumentation = false;
+    bool openAbout = false;
+    bool takeScreenshot = false;
+    bool openExportVideo = false;
+    std::map<std::string, bool> menuImages;
+    std::map<std::string, bool> menuFbos;
+    std::map<std::string, bool> menuScripts;
+    std::map<std::string, bool> menuShaders;
+    std::map<std::string, bool> menuShaderPrograms;
+    float demoScreenHeight = 0.6f;
+
+private:
+    void showEditorMenuBar();
+    void showViewMenu();
+    void showAudioSyncMenu();
+    void showNewSyncVariable();
+    void showActiveCamera();
+    void showDocumentation();
+    void showAbout();
+    void showExportVideo();
+    void showResourceWindows();
+    void showShaderProgram(const std::string& name, bool* open);
+    void showUniforms(unsigned programId);
+    void saveSettings();
+
+    ImVec2 menuBarSize;
+    char buf[64] = "name";
+    float fps = 60.0f;
+    bool encode = true;
+    char encodeCommandBuf[1024] = {};
+    float time[2] = {0.0f, 0.0f};
+    bool exportTimeSet = false;
+    std::unique_ptr<File> readmeFile;
+    std::unique_ptr<TimelineWidget> timeline;
+};

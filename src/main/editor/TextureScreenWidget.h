@@ -1,0 +1,36 @@
+#pragma once
+// An editor window showing a texture (the canvas, a frame buffer, an image) fitted to the
+// window with its aspect ratio kept, optionally with a grid over it in texture pixels.
+
+#include <imgui.h>
+
+#include <string>
+
+class Fbo;
+class Image;
+class Texture;
+
+class TextureScreenWidget {
+public:
+    explicit TextureScreenWidget(Fbo& fbo);
+    explicit TextureScreenWidget(Image& image);
+
+    void setWindowPosition(float x, float y) { position = ImVec2(x, y); }
+    void setWindowSize(float w, float h) { size = ImVec2(w, h); }
+    void setGrid(bool grid_) { grid = grid_; }
+    // Position and size apply the first time the window shows; `open` is its close box.
+    void Draw(const std::string& title, bool* open);
+
+private:
+    void placeAtHalfWindow();
+    void drawContents();
+
+    unsigned textureId = 0;
+    int width = 0;
+    int height = 0;
+    bool grid = false;
+    int gridSpacingX = 50;
+    int gridSpacingY = 50;
+    ImVec2 position;
+    ImVec2 size;
+};
