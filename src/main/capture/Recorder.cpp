@@ -13,10 +13,15 @@
 #include "time/Timer.h"
 #include "ui/Input.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -44,49 +49,78 @@ std::string describeProgress(unsigned frame, unsigned total, double secondsLeft)
 
 }  // namespace
 
-// Where the frames go: the encoder's standard input or a raw file.
+// Where the frames go: the encoder's standard input or a raw file. Frames are written on a
+// thread of their own, so the next frame is drawn and read back while the encoder takes the
+// last one; at most QUEUED_FRAMES wait, which keeps memory bounded and the export in step
+// with the encoder.
 class Recorder::Output {
 public:
+    static constexpr size_t QUEUED_FRAMES = 2;
+
+    explicit Output(double fps_, double startTime_) : fps(fps_), startTime(startTime_) {}
+
     bool openEncoder(const std::vector<std::string>& arguments) {
         encoder = std::make_unique<ProcessRunner>();
-        return encoder->start(arguments);
+        if (!encoder->start(arguments)) {
+            return false;
+        }
+        startWriter();
+        return true;
     }
 
     bool openFile(const std::string& name) {
         file = fopen(name.c_str(), "wb");
-        return file != nullptr;
-    }
-
-    bool write(const std::vector<unsigned char>& frame) {
-        if (encoder) {
-            return encoder->write(frame.data(), frame.size());
+        if (file == nullptr) {
+            return false;
         }
-        // Unbuffered in effect: each frame is handed to the system at once.
-        return fwrite(frame.data(), 1, frame.size(), file) == frame.size() && fflush(file) == 0;
+        startWriter();
+        return true;
     }
 
-    // Closes the output (the encoder finalises its file on the end of its input) and reports
-    // whether it ended well.
+    // Hands the frame to the writer (`frame` gets an emptied buffer back); false once a write
+    // has failed.
+    bool write(std::vector<unsigned char>& frame) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this]() { return queue.size() < QUEUED_FRAMES || failed; });
+        if (failed) {
+            return false;
+        }
+        queue.push_back(std::move(frame));
+        frame = std::vector<unsigned char>();
+        if (!spare.empty()) {
+            frame.swap(spare.back());
+            spare.pop_back();
+        }
+        changed.notify_all();
+        return true;
+    }
+
+    // Writes what is queued, closes the output (the encoder finalises its file on the end of
+    // its input) and reports whether everything ended well.
     bool close(std::string& failure) {
+        bool ok = stopWriter();
+        if (!ok) {
+            failure = "a frame could not be written";
+        }
         if (encoder) {
             int code = encoder->finish();
             encoder.reset();
-            if (code != 0) {
+            if (code != 0 && ok) {
                 failure = "encoder exit code " + std::to_string(code);
-                return false;
+                ok = false;
             }
-            return true;
         }
         if (file != nullptr) {
-            bool ok = fclose(file) == 0;
-            file = nullptr;
-            if (!ok) {
+            if (fclose(file) != 0 && ok) {
                 failure = std::string("closing the file failed: ") + strerror(errno);
+                ok = false;
             }
-            return ok;
+            file = nullptr;
         }
-        return true;
+        return ok;
     }
+
+    unsigned getWritten() const { return written.load(); }
 
     ~Output() {
         std::string ignored;
@@ -94,8 +128,83 @@ public:
     }
 
 private:
+    void startWriter() {
+        writer = std::thread([this]() { writeQueued(); });
+    }
+
+    bool stopWriter() {
+        if (writer.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                done = true;
+            }
+            changed.notify_all();
+            writer.join();
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        return !failed;
+    }
+
+    void writeQueued() {
+        for (;;) {
+            std::vector<unsigned char> frame;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [this]() { return !queue.empty() || done; });
+                if (queue.empty()) {
+                    return;
+                }
+                frame = std::move(queue.front());
+                queue.pop_front();
+            }
+            bool ok = writeOne(frame);
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!ok) {
+                failed = true;
+                // What is still queued has nowhere to go.
+                queue.clear();
+            }
+            spare.push_back(std::move(frame));
+            changed.notify_all();
+            if (!ok) {
+                return;
+            }
+        }
+    }
+
+    bool writeOne(const std::vector<unsigned char>& frame) {
+        bool ok;
+        size_t count = frame.size();
+        if (encoder) {
+            // A closed pipe (the encoder quit) fails here; SIGPIPE is held off by the runner.
+            ok = encoder->write(frame.data(), frame.size());
+            count = ok ? frame.size() : 0;
+        } else {
+            count = fwrite(frame.data(), 1, frame.size(), file);
+            // Handed to the system at once, so a reader of the file sees whole frames.
+            ok = count == frame.size() && fflush(file) == 0;
+        }
+        if (!ok) {
+            LOG_WARNING("Could not successfully write frame! captureTime:%.3f, ret:%d, rawFrameSize:%d", startTime + written.load() / fps,
+                        static_cast<int>(count), static_cast<int>(frame.size()));
+            return false;
+        }
+        written++;
+        return true;
+    }
+
     std::unique_ptr<ProcessRunner> encoder;
     FILE* file = nullptr;
+    const double fps;
+    const double startTime;
+    std::thread writer;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::vector<unsigned char>> queue;
+    std::vector<std::vector<unsigned char>> spare;
+    bool done = false;
+    bool failed = false;
+    std::atomic<unsigned> written{0};
 };
 
 void Recorder::setTarget(CaptureTarget* target) {
@@ -147,7 +256,7 @@ bool Recorder::capture(Fbo& fbo) {
     snprintf(defaultName, sizeof(defaultName), encode ? "engine_output_%ux%u.mp4" : "engine_rawvideo_%ux%u.rgb24", width, height);
     outputFileUsed = outputFile.empty() ? defaultName : outputFile;
 
-    Output output;
+    Output output(fps, recordStartTime);
     if (encode) {
         EncoderValues values;
         values.width = width;
@@ -180,6 +289,7 @@ bool Recorder::capture(Fbo& fbo) {
 
     recording = true;
     framesWritten = 0;
+    unsigned framesQueued = 0;
     outputSize = 0.0;
     progress = 0.0;
     captureFps = 0.0;
@@ -200,15 +310,13 @@ bool Recorder::capture(Fbo& fbo) {
         unsigned frameWidth = 0;
         unsigned frameHeight = 0;
         if (!readback->collect(frame, true, frameWidth, frameHeight) || frame.size() != frameSize) {
-            LOG_WARNING("Could not read frame back! frame:%u, size:%ux%u", framesWritten, frameWidth, frameHeight);
+            LOG_WARNING("Could not read frame back! frame:%u, size:%ux%u", framesQueued, frameWidth, frameHeight);
             return false;
         }
         if (!output.write(frame)) {
-            LOG_WARNING("Could not successfully write frame! captureTime:%.3f, ret:%d, rawFrameSize:%d",
-                        recordStartTime + framesWritten / fps, 0, static_cast<int>(frameSize));
             return false;
         }
-        framesWritten++;
+        framesQueued++;
         outputSize += static_cast<double>(frameSize) / 1024.0 / 1024.0;
         return true;
     };
@@ -260,6 +368,7 @@ bool Recorder::capture(Fbo& fbo) {
         LOG_WARNING("Capturing failed: %s. file:'%s'", closeFailure.c_str(), outputFileUsed.c_str());
         failed = true;
     }
+    framesWritten = output.getWritten();
     recording = false;
     double capturingTime = static_cast<double>(SystemTime::getTimeInMillis() - startMillis) / 1000.0;
     captureTarget->showCaptureProgress("");
