@@ -295,11 +295,13 @@ void EditorGui::showAudioSyncMenu() {
     ImGui::EndMenu();
 }
 
-void EditorGui::saveSettings() {
-    if (!Settings::saveSettings("")) {
-        LOG_WARNING("Could not save settings");
-        Window::showMessageBox(LOG_LEVEL_WARNING, "Save failed", "Could not save settings");
+bool EditorGui::saveSettings() {
+    if (Settings::saveSettings("")) {
+        return true;
     }
+    LOG_WARNING("Could not save settings");
+    Window::showMessageBox(LOG_LEVEL_WARNING, "Save failed", "Could not save settings");
+    return false;
 }
 
 void EditorGui::showNewSyncVariable() {

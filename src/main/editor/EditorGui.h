@@ -23,6 +23,9 @@ public:
 
     // One frame of the whole overlay; needs the Dear ImGui back ends (the player's overlay).
     void render();
+    // "File" -> "Save Settings": the settings file last loaded; a failure is logged and shown
+    // in a message box, and false.
+    bool saveSettings();
 
     // The state the menus switch; tests and the player read and set it.
     bool timelineView = true;
@@ -53,7 +56,6 @@ private:
     void showResourceWindows();
     void showShaderProgram(const std::string& name, bool* open);
     void showUniforms(unsigned programId);
-    void saveSettings();
 
     ImVec2 menuBarSize;
     char buf[64] = "name";

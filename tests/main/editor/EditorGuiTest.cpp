@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,4 +144,21 @@ TEST(EditorGuiTest, WaveformIsWorkedOutAgainWhenTheSongChanges) {
     // No song (it failed to load): no waveform, and nothing left of the old one.
     timeline.updateWaveform(nullptr);
     EXPECT_TRUE(timeline.getWaveform().empty());
+}
+
+TEST(EditorGuiTest, SavingSettingsReportsAFailure) {
+    test::SettingsGuard settings;
+    test::TempDir dir;
+    test::ScopedWorkingDirectory inDir(dir.path());
+    EditorGui editor;
+    EXPECT_TRUE(editor.saveSettings());
+    EXPECT_TRUE(test::fileExists(dir.file("settings.json")));
+
+    // The settings file last loaded cannot be written (a folder took its place).
+    std::filesystem::remove(dir.file("settings.json"));
+    std::filesystem::create_directory(dir.file("settings.json"));
+    bool saved = true;
+    std::string log = test::captureOutput([&]() { saved = editor.saveSettings(); });
+    EXPECT_FALSE(saved);
+    EXPECT_NE(log.find("Could not save settings"), std::string::npos) << log;
 }
