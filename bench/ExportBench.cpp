@@ -3,7 +3,7 @@
 // encoder settings; then ffmpeg encodes the very same raw frames again, read from a file, with
 // the same settings. The ratio engine / ffmpeg-from-file tells how much of the encoder's speed
 // the export keeps: read-back, row flips and the pipe should cost next to nothing.
-// Also printed: a raw export to a file (no encoder), the engine side alone.
+// Also printed: the drawing alone and a raw export to a file (no encoder): the engine's side.
 //
 // Usage: export_bench [frames] [width] [height]   (default 240 frames, 1920 x 1080; headless
 // without a display). Run on a Release build.
@@ -15,6 +15,9 @@
 #include "capture/Recorder.h"
 #include "graphics/Fbo.h"
 #include "io/ProcessRunner.h"
+#include "time/Timer.h"
+
+#include <epoxy/gl.h>
 
 #include <chrono>
 #include <cstdio>
@@ -84,6 +87,17 @@ int main(int argc, char** argv) {
         return frames / (now() - start);
     };
 
+    // The same frames drawn as the export draws them, without reading them back: what the
+    // drawing alone allows.
+    EnginePlayer& player = EnginePlayer::getInstance();
+    double drawStart = now();
+    for (unsigned n = 0; n < frames; n++) {
+        player.getTimer()->setTimeInSeconds(n / fps);
+        player.renderCaptureFrame();
+    }
+    glFinish();
+    double drawFps = frames / (now() - drawStart);
+
     double rawFps = exportOnce(false, raw);
     double engineFps = exportOnce(true, folder + "/engine.mp4");
 
@@ -108,6 +122,7 @@ int main(int argc, char** argv) {
     }
 
     printf("Video export, %u frames of %u x %u at %.0f fps (default encoder settings):\n", frames, width, height, fps);
+    printf("  drawing alone, no read-back:           %8.1f frames/s\n", drawFps);
     printf("  raw frames to a file (engine alone):   %8.1f frames/s\n", rawFps);
     printf("  engine export through ffmpeg:          %8.1f frames/s\n", engineFps);
     printf("  ffmpeg encoding the same raw file:     %8.1f frames/s\n", ffmpegFps);

@@ -616,7 +616,7 @@ void EnginePlayer::mainScreenDraw() {
         if (mainOutputFbo != nullptr) {
             mainOutputFbo->end();
         }
-        if (!Settings::gui.editor && mainOutputFboQuad != nullptr) {
+        if (!Settings::gui.editor && mainOutputFboQuad != nullptr && presentFrame) {
             mainOutputFboQuad->draw();
         }
         if (!Settings::gui.editor) {

@@ -105,8 +105,9 @@ public:
         if (encoder) {
             int code = encoder->finish();
             encoder.reset();
-            if (code != 0 && ok) {
-                failure = "encoder exit code " + std::to_string(code);
+            if (code != 0) {
+                // A pipe that closed early is explained by how the encoder ended.
+                failure += std::string(ok ? "" : ", ") + "encoder exit code " + std::to_string(code);
                 ok = false;
             }
         }
