@@ -5,7 +5,7 @@
 #include <cstdio>
 
 const char* const EncoderCommand::DEFAULT_TEMPLATE =
-    "ffmpeg -y -f rawvideo -pixel_format rgb24 -video_size <width>x<height> -framerate <fps> -i - -i <audioFile> "
+    "ffmpeg -y -f rawvideo -pixel_format rgb24 -video_size <width>x<height> -framerate <fps> -i - -ss <startTime> -t <duration> -i <audioFile> "
     "-c:a aac -b:a 512k -strict -2 -framerate <fps> -vcodec libx264 -crf 18 <outputFile>";
 
 const char* const EncoderCommand::SILENT_TEMPLATE =
@@ -19,6 +19,10 @@ bool EncoderCommand::needsAudioFile(const std::string& commandTemplate) {
 std::vector<std::string> EncoderCommand::build(const std::string& commandTemplate, const EncoderValues& values) {
     char fps[64];
     snprintf(fps, sizeof(fps), "%f", values.fps);
+    char startTime[64];
+    snprintf(startTime, sizeof(startTime), "%f", values.startTime);
+    char duration[64];
+    snprintf(duration, sizeof(duration), "%f", values.duration);
     std::vector<std::string> arguments = ProcessRunner::splitArguments(commandTemplate);
     for (std::string& argument : arguments) {
         // One pass per placeholder over the template's text only: each is looked for in what
@@ -46,6 +50,10 @@ std::vector<std::string> EncoderCommand::build(const std::string& commandTemplat
                 value = values.outputFile;
             } else if (name == "<fps>") {
                 value = fps;
+            } else if (name == "<startTime>") {
+                value = startTime;
+            } else if (name == "<duration>") {
+                value = duration;
             } else {
                 known = false;
             }

@@ -15,6 +15,9 @@ struct EncoderValues {
     // The song's path; empty when the demo has none.
     std::string audioFile;
     std::string outputFile;
+    // The exported range: the song is cut to it, so a part of the demo gets its own music.
+    double startTime = 0.0;
+    double duration = 0.0;
 };
 
 class EncoderCommand {
@@ -26,8 +29,9 @@ public:
 
     // Whether the template asks for the song.
     static bool needsAudioFile(const std::string& commandTemplate);
-    // The template's arguments with "<width>", "<height>", "<audioFile>", "<outputFile>" and
-    // "<fps>" (six decimals, 60 becomes "60.000000") replaced wherever they occur.
+    // The template's arguments with "<width>", "<height>", "<audioFile>", "<outputFile>",
+    // "<fps>", "<startTime>" and "<duration>" (numbers with six decimals, 60 becomes
+    // "60.000000") replaced wherever they occur.
     static std::vector<std::string> build(const std::string& commandTemplate, const EncoderValues& values);
     // The arguments joined for the log, each quoted where it holds a blank or a quote.
     static std::string describe(const std::vector<std::string>& arguments);

@@ -264,6 +264,8 @@ bool Recorder::capture(Fbo& fbo) {
         values.height = height;
         values.fps = fps;
         values.outputFile = outputFileUsed;
+        values.startTime = recordStartTime;
+        values.duration = frames / fps;
         AudioFile* song = Audio::getInstance().getAudioFile();
         if (song != nullptr) {
             values.audioFile = song->getFilePath();

@@ -1,6 +1,7 @@
 // The export a build server runs: the engine executable with --export, headless, renders the
 // demo (or a range of it) into a file and exits with 0, or with 1 when there is no video.
 
+#include "main/audio/AudioFixtures.h"
 #include "support/PngFiles.h"
 #include "support/TestSupport.h"
 
@@ -53,6 +54,20 @@ TEST_F(CommandLineExportTest, WholeDemoEncodedWithExitCodeZero) {
     // width, height, duration, frames
     EXPECT_EQ(probe.output, "96,54,1.000000,10\n");
     EXPECT_NE(log.find("Captured video! file:'video.mp4' frames:10"), std::string::npos) << log;
+}
+
+TEST_F(CommandLineExportTest, RangeGetsItsOwnPartOfTheSong) {
+    audiotest::makeSine(dir.file("data/music.ogg"), 3.0);
+    dir.write("data/script.json", R"({"length": 3, "song": "music.ogg"})");
+    ASSERT_EQ(exportTo("part.mp4,start=1,end=2,fps=10").exitCode, 0) << log;
+    test::ProcessResult probe = test::runProcess(
+        {"ffprobe", "-v", "error", "-show_entries", "stream=codec_type,duration", "-of", "csv=p=0", "part.mp4"}, dir.path());
+    ASSERT_EQ(probe.exitCode, 0) << probe.output;
+    // One second of picture and one second of music, not the whole song.
+    EXPECT_NE(probe.output.find("video,1.000000"), std::string::npos) << probe.output;
+    size_t audio = probe.output.find("audio,");
+    ASSERT_NE(audio, std::string::npos) << probe.output;
+    EXPECT_NEAR(std::stod(probe.output.substr(audio + 6)), 1.0, 0.05) << probe.output;
 }
 
 TEST_F(CommandLineExportTest, RangeOfRawFrames) {

@@ -15,6 +15,8 @@ EncoderValues values(const std::string& audioFile, const std::string& outputFile
     v.fps = 30.0;
     v.audioFile = audioFile;
     v.outputFile = outputFile;
+    v.startTime = 10.0;
+    v.duration = 2.5;
     return v;
 }
 
@@ -25,7 +27,7 @@ TEST(EncoderCommandTest, DefaultTemplateFillsEachPlaceholderInsideItsOwnArgument
     const std::string song = "/demo/data/my song's \"best\"; $(touch pwned) `id` | rm -rf x.ogg";
     std::vector<std::string> arguments = EncoderCommand::build(EncoderCommand::DEFAULT_TEMPLATE, values(song, "out file.mp4"));
     std::vector<std::string> expected = {"ffmpeg", "-y", "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", "192x108",
-                                         "-framerate", "30.000000", "-i", "-", "-i", song, "-c:a", "aac", "-b:a", "512k",
+                                         "-framerate", "30.000000", "-i", "-", "-ss", "10.000000", "-t", "2.500000", "-i", song, "-c:a", "aac", "-b:a", "512k",
                                          "-strict", "-2", "-framerate", "30.000000", "-vcodec", "libx264", "-crf", "18",
                                          "out file.mp4"};
     EXPECT_EQ(arguments, expected);
