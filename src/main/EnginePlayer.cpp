@@ -43,6 +43,7 @@
 #include "io/MemoryManager.h"
 #include "math/TransformationMatrix.h"
 #include "sync/SyncRocket.h"
+#include "time/Watchdog.h"
 // The player and the scripts stand on top together: the player loads and runs the demo's
 // scripts, and the natives reach what the player owns. These are the player's only ties up.
 #include "script/Script.h"
@@ -56,6 +57,7 @@
 #include "ui/Window.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 #include <string>
 
@@ -216,6 +218,8 @@ void EnginePlayer::updateEndTime() {
 
 bool EnginePlayer::init() {
     setLoggerPrintState("PRELOAD");
+    // From the first script on: an endless loop in a demo's code is named, not a silent hang.
+    Watchdog::getInstance().start(Settings::gui.effectiveWatchdogSeconds());
     EmbeddedResourceManager::getInstance().createEmbeddedResources();
     // The window system comes up first: the start menu lists its display modes.
     if (!Gui::getInstance().init()) {
@@ -404,6 +408,13 @@ bool EnginePlayer::reachedEnd() {
 }
 
 void EnginePlayer::processFrame() {
+    std::string frameText;
+    if (Watchdog::getInstance().isWatching()) {
+        char text[64];
+        snprintf(text, sizeof(text), "frame at demo time %.2f s", timer.getTimeInSeconds());
+        frameText = text;
+    }
+    Watchdog::Scope watched(frameText, Watchdog::REPORTS_ONLY);
     if (reload) {
         DemoSettings::loadDemoSettings("script.json");
         ScriptEngine::getInstance().synchronizeSettings();
@@ -805,6 +816,7 @@ bool EnginePlayer::runStartMenu() {
 }
 
 bool EnginePlayer::exit() {
+    Watchdog::getInstance().stop();
     recorder.reset();
     captureArmed = false;
     delete progressBar;

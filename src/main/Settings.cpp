@@ -167,7 +167,8 @@ void to_json(nlohmann::json& json, const GuiSettings& s) {
                           {"startPosition", s.startPosition},
                           {"glslValidatorHealthCommand", s.glslValidatorHealthCommand},
                           {"glslValidatorCommand", s.glslValidatorCommand},
-                          {"glslValidator", s.glslValidator}};
+                          {"glslValidator", s.glslValidator},
+                          {"watchdogSeconds", s.watchdogSeconds}};
 }
 
 void from_json(const nlohmann::json& json, GuiSettings& settings) {
@@ -187,6 +188,7 @@ void from_json(const nlohmann::json& json, GuiSettings& settings) {
     readJsonField(json, "glslValidatorHealthCommand", s.glslValidatorHealthCommand);
     readJsonField(json, "glslValidatorCommand", s.glslValidatorCommand);
     readJsonField(json, "glslValidator", s.glslValidator);
+    readJsonField(json, "watchdogSeconds", s.watchdogSeconds);
     settings = s;
 }
 

@@ -30,6 +30,13 @@ struct GuiSettings {
     std::string glslValidatorHealthCommand = "glslangValidator -v";
     std::string glslValidatorCommand = "glslangValidator -d -S <type> <file>";
     bool glslValidator = true;
+    // How long a frame, a script call or a shader load may take before the watchdog says what
+    // it was doing (a script is then ended). Below 0: 10 s in tool mode, off otherwise (a slow
+    // compo machine must not be cut short); 0: off.
+    double watchdogSeconds = -1.0;
+
+    // The watchdog's limit in seconds once the mode is known; 0 is off.
+    double effectiveWatchdogSeconds() const { return watchdogSeconds < 0.0 ? (tool ? 10.0 : 0.0) : watchdogSeconds; }
 };
 
 struct WindowSettings {

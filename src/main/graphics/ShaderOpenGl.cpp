@@ -1,6 +1,7 @@
 #include "graphics/ShaderOpenGl.h"
 
 #include "Logger.h"
+#include "time/Watchdog.h"
 #include "Settings.h"
 #include "graphics/Graphics.h"
 #include "graphics/ShaderProgramOpenGl.h"
@@ -46,6 +47,18 @@ std::vector<std::string> glslTokens(const char* text, size_t length) {
 }
 
 bool validatorChecked = false;
+// The validator could not be run on a temporary file (no writable temporary folder, a command
+// that does not start): shaders are compiled without it, said once.
+bool validationUnavailable = false;
+
+// Validation cannot run: one warning, then every shader is compiled without it.
+bool skipValidation(const std::string& why) {
+    if (!validationUnavailable) {
+        validationUnavailable = true;
+        LOG_WARNING("%s; shaders are compiled without GLSL validation from now on", why.c_str());
+    }
+    return true;
+}
 
 const char* const LINE_DIRECTIVE = "#line 1\n";
 
@@ -139,6 +152,7 @@ const char* ShaderOpenGl::getValidatorStageName(GLenum type) {
 
 void ShaderOpenGl::resetValidatorCheck() {
     validatorChecked = false;
+    validationUnavailable = false;
 }
 
 bool ShaderOpenGl::isSupported() {
@@ -192,6 +206,7 @@ bool ShaderOpenGl::removeShaderProgram(ShaderProgram* program) {
 }
 
 bool ShaderOpenGl::load() {
+    Watchdog::Scope watched(Watchdog::getInstance().isWatching() ? "shader '" + getFilePath() + "'" : std::string(), Watchdog::REPORTS_ONLY);
     setLoadedModifiedTime(lastModified());
     const char* path = getFilePath().c_str();
     if (!isFile()) {
@@ -338,6 +353,10 @@ bool ShaderOpenGl::validate() {
         LOG_WARNING("Shader has no data, can't validate. file:'%s'", path);
         return false;
     }
+    if (validationUnavailable) {
+        LOG_TRACE("Omitted GLSL validation, the validator cannot run here. file:'%s'", path);
+        return true;
+    }
 
     // A unique name created exclusively (mkstemps), so nothing can be planted under it; the
     // stage as its extension lets a command without "<type>" still work.
@@ -349,9 +368,8 @@ bool ShaderOpenGl::validate() {
     int descriptor = mkstemps(name.data(), static_cast<int>(suffix.size()));
     std::string temporaryFile(name.data());
     if (descriptor < 0) {
-        LOG_WARNING("Could not open temporary file for writing. temporaryFile:'%s', shader:'%s'", temporaryFile.c_str(),
-                    path);
-        return false;
+        return skipValidation(std::string("Could not open temporary file for writing. temporaryFile:'") + temporaryFile + "' (" +
+                              strerror(errno) + "); set TMPDIR to a writable folder to validate shaders");
     }
     const unsigned char* data = getData();
     uint64_t length = getDataLength();
@@ -368,10 +386,9 @@ bool ShaderOpenGl::validate() {
     }
     bool closed = close(descriptor) == 0;
     if (written < length || !closed) {
-        LOG_WARNING("Could not write temporary file. temporaryFile:'%s', shader:'%s', writtenBytes:%d",
-                    temporaryFile.c_str(), path, static_cast<int>(written));
         unlink(temporaryFile.c_str());
-        return false;
+        return skipValidation(std::string("Could not write temporary file. temporaryFile:'") + temporaryFile + "', shader:'" + path +
+                              "', writtenBytes:" + std::to_string(written));
     }
 
     std::vector<std::string> command = ProcessRunner::splitArguments(gui.glslValidatorCommand);
@@ -386,9 +403,7 @@ bool ShaderOpenGl::validate() {
         return true;
     }
     if (returnCode == ProcessRunner::START_FAILED) {
-        LOG_WARNING("Could not run validator. command:'%s', shader:'%s'", joinArguments(command).c_str(), path);
-        setFailure("could not run the GLSL validator");
-        return false;
+        return skipValidation("Could not run validator. command:'" + joinArguments(command) + "', shader:'" + path + "'");
     }
     LOG_WARNING("Shader not valid GLSL. shader:'%s', returnCode:%d, validation results:\n%s", path, returnCode,
                 results.c_str());

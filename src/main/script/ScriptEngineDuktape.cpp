@@ -3,6 +3,7 @@
 #include "Settings.h"
 #include "io/ManagedMemoryObject.h"
 #include "script/Script.h"
+#include "time/Watchdog.h"
 
 #include <exception>
 #include <string>
@@ -154,6 +155,8 @@ bool ScriptEngineDuktape::evalString(const char* code, std::string& error) {
         error = "script engine not initialized";
         return false;
     }
+    Watchdog::Scope watched(Watchdog::getInstance().isWatching() ? "script call '" + std::string(code).substr(0, 80) + "'" : std::string(),
+                            Watchdog::ENDS_PROCESS);
     bool result = duk_peval_string(context, code) == 0;
     if (!result) {
         error = duk_safe_to_string(context, -1);
@@ -221,6 +224,8 @@ bool ScriptEngineDuktape::evaluateSource(const std::string& fileName, const char
                                          int& line, const std::string& lineFile) {
     line = 0;
     const std::string& owner = lineFile.empty() ? fileName : lineFile;
+    Watchdog::Scope watched(lineFile.empty() ? "script '" + fileName + "'" : "script '" + lineFile + "', call '" + fileName + "'",
+                            Watchdog::ENDS_PROCESS);
     if (context == nullptr) {
         error = "script engine not initialized";
         return false;
@@ -299,6 +304,10 @@ bool ScriptEngineDuktape::callClassMethod(const char* className, const char* met
         return true;
     }
     ClassMethodCall call{className, method, argument != nullptr ? argument : ""};
+    Watchdog::Scope watched(Watchdog::getInstance().isWatching()
+                                ? std::string("script call '") + className + "." + method + "(\"" + call.argument + "\")'"
+                                : std::string(),
+                            Watchdog::ENDS_PROCESS);
     if (duk_safe_call(context, callClassMethodProtected, &call, 0, 1) != DUK_EXEC_SUCCESS) {
         LOG_ERROR("eval failed for '%s.%s(\"%s\")': %s\n", className, method, call.argument,
                   duk_safe_to_string(context, -1));

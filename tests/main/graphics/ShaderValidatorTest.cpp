@@ -177,9 +177,26 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandCase{"StageFromTheExtension", "glslangValidator <file>", true, "Compiled shader"},
                       CommandCase{"OutputIsCaptured", "sh -c 'echo checked <type>; exit 3'", false,
                                   "returnCode:3, validation results:\nchecked frag\n"},
-                      CommandCase{"CannotStart", "engine-test-no-such-validator <file>", false,
+                      // A validator that cannot run is skipped with a warning: the shader is compiled.
+                      CommandCase{"CannotStart", "engine-test-no-such-validator <file>", true,
                                   "Could not run validator. command:'engine-test-no-such-validator "}),
     [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+
+// A temporary folder that is not there (TMPDIR naming a missing folder) cannot fail the
+// shaders, the built-in ones included: one warning, then they compile unvalidated.
+TEST_F(ShaderValidatorTest, WithoutAWritableTemporaryFolderShadersCompileUnvalidated) {
+    ScopedEnvironment missing("TMPDIR", project.root() + "/no-such-folder");
+    std::string first;
+    std::string second;
+    EXPECT_TRUE(load("first.fs", VALID_SHADER, first)) << first;
+    EXPECT_TRUE(load("second.fs", VALID_SHADER, second)) << second;
+    EXPECT_NE(first.find("WARNING:\nCould not open temporary file for writing. temporaryFile:'" + project.root() +
+                         "/no-such-folder/engine_glsl_"),
+              std::string::npos)
+        << first;
+    EXPECT_NE(first.find("shaders are compiled without GLSL validation from now on"), std::string::npos) << first;
+    EXPECT_TRUE(test::logHeaders(second, "WARNING").empty()) << second;
+}
 
 TEST_F(ShaderValidatorTest, OutsideToolModeTheValidatorNeverRuns) {
     Settings::gui.tool = false;

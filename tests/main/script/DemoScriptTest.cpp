@@ -80,6 +80,20 @@ TEST(DemoScriptTest, ErrorEveryFrameIsLoggedWithoutRepeatingItselfEachFrame) {
     EXPECT_EQ(count(run.log, "eval failed for 'Effect.run(\"Demo\")': Error: again"), 1u) << run.log;
 }
 
+// An endless loop in a demo's code cannot be interrupted: in tool mode the watchdog names it
+// and ends the program instead of leaving a frozen window.
+TEST(DemoScriptTest, EndlessLoopInInitIsNamedAndEndsTheProgram) {
+    test::TempDir dir;
+    dir.write("settings.json", R"({"gui": {"tool": true, "watchdogSeconds": 1}})");
+    dir.write("data/Demo.js", "Demo.prototype.init = function() {\n    for (;;) {}\n};\n");
+    DemoRun run = runDemo(dir);
+    EXPECT_EQ(run.exitCode, 1) << run.log;
+    const std::string expected = "Still running after 1.0 s: frame at demo time 0.00 s > script 'data/Demo.js', call "
+                                 "'Effect.init(\"Demo\")'. A script cannot be interrupted: ending the program";
+    EXPECT_NE(run.log.find("ERROR:\n" + expected), std::string::npos) << run.log;
+    EXPECT_NE(run.terminal.find(expected), std::string::npos) << run.terminal;
+}
+
 TEST(DemoScriptTest, MissingDemoEndsThePlayerWithTheReason) {
     test::TempDir dir;
     DemoRun run = runDemo(dir);

@@ -1,0 +1,70 @@
+#pragma once
+// Notices work that never ends. The main thread marks what it is doing with scopes (a frame, a
+// script call, a shader load); a thread of the watchdog's own looks at them a few times a
+// second. Work that has run longer than the limit is logged once with what it was doing, the
+// innermost scope last; when that work is a script (the interpreter cannot be interrupted), the
+// process ends with that message and exit code 1 instead of hanging silently.
+//
+//     Watchdog::Scope scope("script 'data/Demo.js'", Watchdog::ENDS_PROCESS);
+//
+// Off (the default) a scope costs one atomic read.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class Watchdog {
+public:
+    static constexpr bool ENDS_PROCESS = true;
+    static constexpr bool REPORTS_ONLY = false;
+
+    // What ends the process, given the message; tests replace it.
+    using EndFunction = std::function<void(const std::string& message)>;
+
+    static Watchdog& getInstance();
+    ~Watchdog();
+
+    // Starts watching with a limit in seconds (0 or less, or not finite: off).
+    void start(double limitSeconds);
+    void stop();
+    bool isWatching() const { return watching.load(); }
+    void setEndFunction(EndFunction function);
+
+    class Scope {
+    public:
+        Scope(std::string what, bool endsProcess);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        bool active = false;
+    };
+
+private:
+    Watchdog() = default;
+    void enter(std::string what, bool endsProcess);
+    void leave();
+    void watch();
+
+    struct Work {
+        std::string what;
+        bool endsProcess;
+        uint64_t startedAt;
+        bool reported;
+    };
+
+    std::atomic<bool> watching{false};
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    uint64_t limitMillis = 0;
+    std::vector<Work> stack;
+    EndFunction endFunction;
+    std::thread thread;
+};

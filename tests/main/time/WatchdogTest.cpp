@@ -1,0 +1,93 @@
+// Work that never ends is named: a script past the limit ends the process with what it was
+// doing; other work is reported once and goes on; work within the limit says nothing.
+
+#include "Logger.h"
+#include "Settings.h"
+#include "support/TestSupport.h"
+#include "time/Watchdog.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+class WatchdogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Watchdog::getInstance().setEndFunction([this](const std::string& message) {
+            std::lock_guard<std::mutex> lock(mutex);
+            ended.push_back(message);
+        });
+    }
+    void TearDown() override {
+        Watchdog::getInstance().stop();
+        Watchdog::getInstance().setEndFunction(nullptr);
+    }
+    std::vector<std::string> endings() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return ended;
+    }
+    static void busy(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+    test::SettingsGuard settings;
+    std::mutex mutex;
+    std::vector<std::string> ended;
+};
+
+TEST_F(WatchdogTest, AnEndlessScriptEndsTheProcessNamingWhatItWasDoing) {
+    Watchdog::getInstance().start(0.2);
+    std::string log = test::captureOutput([this]() {
+        Watchdog::Scope frame("frame at demo time 1.0 s", Watchdog::REPORTS_ONLY);
+        Watchdog::Scope script("script 'data/Demo.js', call 'Effect.init(\"Demo\")'", Watchdog::ENDS_PROCESS);
+        busy(600);
+    });
+    std::vector<std::string> endings = this->endings();
+    ASSERT_EQ(endings.size(), 1u) << log;
+    EXPECT_EQ(endings[0].rfind("Still running after 0.2 s: frame at demo time 1.0 s > script 'data/Demo.js', call 'Effect.init(\"Demo\")'.", 0),
+              0u)
+        << endings[0];
+    EXPECT_NE(log.find("ERROR:\n" + endings[0]), std::string::npos) << log;
+}
+
+TEST_F(WatchdogTest, SlowWorkThatIsNoScriptIsReportedOnceAndGoesOn) {
+    Watchdog::getInstance().start(0.1);
+    std::string log = test::captureOutput([]() {
+        Watchdog::Scope shader("shader 'slow.fs'", Watchdog::REPORTS_ONLY);
+        busy(500);
+    });
+    EXPECT_TRUE(endings().empty());
+    EXPECT_EQ(test::logHeaders(log, "ERROR").size(), 1u) << log;
+    EXPECT_NE(log.find("Still running after 0.1 s: shader 'slow.fs'"), std::string::npos) << log;
+}
+
+TEST_F(WatchdogTest, WorkWithinTheLimitAndAnOffWatchdogSayNothing) {
+    for (double limit : {2.0, 0.0, -1.0}) {
+        Watchdog::getInstance().start(limit);
+        EXPECT_EQ(Watchdog::getInstance().isWatching(), limit > 0.0);
+        std::string log = test::captureOutput([limit]() {
+            for (int i = 0; i < 20; i++) {
+                Watchdog::Scope script("script call 'Effect.run(\"Demo\")'", Watchdog::ENDS_PROCESS);
+                busy(limit > 0.0 ? 10 : 1);
+            }
+        });
+        EXPECT_TRUE(endings().empty()) << limit;
+        EXPECT_TRUE(test::logHeaders(log, "ERROR").empty()) << limit << log;
+        Watchdog::getInstance().stop();
+    }
+}
+
+TEST(WatchdogSettingTest, TheLimitIsTenSecondsInToolModeAndOffWhenPlaying) {
+    test::SettingsGuard settings;
+    EXPECT_EQ(Settings::gui.effectiveWatchdogSeconds(), 0.0);
+    Settings::gui.tool = true;
+    EXPECT_EQ(Settings::gui.effectiveWatchdogSeconds(), 10.0);
+    Settings::gui.watchdogSeconds = 3.0;
+    EXPECT_EQ(Settings::gui.effectiveWatchdogSeconds(), 3.0);
+    Settings::gui.watchdogSeconds = 0.0;
+    EXPECT_EQ(Settings::gui.effectiveWatchdogSeconds(), 0.0);
+}
+
+}  // namespace
