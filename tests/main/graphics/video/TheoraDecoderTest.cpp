@@ -265,13 +265,29 @@ TEST_F(TheoraDecoderTest, BrokenFilesEndWithAReasonAndNeverHang) {
             bytes[at++] = static_cast<char>(value);
         }
     };
-    // Every 97th byte of the picture pages flipped (the ones after the first two pages of pictures).
+    // Every 97th byte of the picture pages' bodies flipped (the pages after the first two of
+    // pictures). Page headers stay whole: a flipped lacing value would lose packets silently,
+    // which is the container's damage, not the pictures'.
     auto damageData = [&](bool fixChecksums) {
         std::string bytes = clip;
-        size_t pictures = clip.find("OggS", secondPage + 4);
-        pictures = clip.find("OggS", pictures + 4);
-        for (size_t at = pictures + 200; at < bytes.size(); at += 97) {
-            bytes[at] = static_cast<char>(bytes[at] ^ 0x5a);
+        const auto* data = reinterpret_cast<const unsigned char*>(clip.data());
+        size_t page = clip.find("OggS", secondPage + 4);
+        page = clip.find("OggS", page + 4);
+        size_t sinceLastFlip = 0;
+        while (page != std::string::npos && page + 27 <= clip.size()) {
+            size_t segments = data[page + 26];
+            size_t body = page + 27 + segments;
+            size_t bodySize = 0;
+            for (size_t i = 0; i < segments && page + 27 + i < clip.size(); i++) {
+                bodySize += data[page + 27 + i];
+            }
+            for (size_t at = body; at < body + bodySize && at < clip.size(); at++) {
+                if (++sinceLastFlip == 97) {
+                    bytes[at] = static_cast<char>(bytes[at] ^ 0x5a);
+                    sinceLastFlip = 0;
+                }
+            }
+            page = clip.find("OggS", body + bodySize);
         }
         if (fixChecksums) {
             videotest::fixOggChecksums(bytes);
