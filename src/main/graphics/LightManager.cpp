@@ -51,3 +51,14 @@ Light* LightManager::getLight(unsigned index) {
     }
     return &lights[index];
 }
+
+const Light* LightManager::getActiveLight(unsigned index) {
+    if (index >= getActiveLightCount()) {
+        return nullptr;
+    }
+    // Lights come into being in index order, so the ones below it are made first.
+    while (lights.size() <= index) {
+        lights.emplace_back();
+    }
+    return &lights[index];
+}

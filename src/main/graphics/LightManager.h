@@ -23,6 +23,9 @@ public:
     void setLight(unsigned index, const Light& light);
     // Light `index`; the next index past the end creates a default light. Never null.
     Light* getLight(unsigned index);
+    // Light `index` when it is active (created with default values if it was never set),
+    // null otherwise.
+    const Light* getActiveLight(unsigned index);
 
 private:
     bool lighting = true;

@@ -109,28 +109,32 @@ std::vector<UniformRow> renderingCoreRows() {
     rows.push_back(uniformRow::int1("activeLightCount", []() { return LightManager::getInstance().getActiveLightCount(); }));
 
     // Members of the light, material and camera structs decide by their name whatever the
-    // declared type. Which lights exist is decided at link; their values are read on every bind.
+    // declared type. Every light slot is bound at link: lights switched on later (a demo's
+    // init runs after the built-in programs link) still reach the shaders. A slot past the
+    // active count is left as it is; the shaders do not read it.
     rows.push_back(patternRow("light\\[([0-3])\\]\\.([\\w]+)", UniformType::ANY, [](const UniformTarget& target) -> UniformSetter {
         unsigned index = static_cast<unsigned>(std::stoi(target.groups[0]));
-        LightManager& lights = LightManager::getInstance();
-        if (index >= lights.getActiveLightCount()) {
-            return {};
-        }
-        Light* light = lights.getLight(index);
         const std::string& field = target.groups[1];
         GLint location = target.location;
+        auto withLight = [index](auto write) {
+            return [index, write]() {
+                if (const Light* light = LightManager::getInstance().getActiveLight(index)) {
+                    write(*light);
+                }
+            };
+        };
         if (field == "diffuse") {
-            return [location, light]() { glUniform4fv(location, 1, toArray(light->getDiffuse()).data()); };
+            return withLight([location](const Light& light) { glUniform4fv(location, 1, toArray(light.getDiffuse()).data()); });
         } else if (field == "ambient") {
-            return [location, light]() { glUniform4fv(location, 1, toArray(light->getAmbient()).data()); };
+            return withLight([location](const Light& light) { glUniform4fv(location, 1, toArray(light.getAmbient()).data()); });
         } else if (field == "specular") {
-            return [location, light]() { glUniform4fv(location, 1, toArray(light->getSpecular()).data()); };
+            return withLight([location](const Light& light) { glUniform4fv(location, 1, toArray(light.getSpecular()).data()); });
         } else if (field == "position") {
-            return [location, light]() { glUniform3fv(location, 1, toArray(light->getPosition()).data()); };
+            return withLight([location](const Light& light) { glUniform3fv(location, 1, toArray(light.getPosition()).data()); });
         } else if (field == "direction") {
-            return [location, light]() { glUniform3fv(location, 1, toArray(light->getDirection()).data()); };
+            return withLight([location](const Light& light) { glUniform3fv(location, 1, toArray(light.getDirection()).data()); });
         } else if (field == "type") {
-            return [location, light]() { glUniform1i(location, static_cast<int>(light->getType())); };
+            return withLight([location](const Light& light) { glUniform1i(location, static_cast<int>(light.getType())); });
         }
         return {};
     }));

@@ -333,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ShaderProgramOpenGlTest, ColourAndShadowSamplersNeverShareAUnitAtDrawTime) {
     test::IdentityMatrices identity;
     test::ColorTexture white(0, 255, 255, 255, 255);
-    // The built-in pair declares texture0..3 and the shadow sampler shadow10.
+    // The built-in pair reads texture0..2 and the shadow sampler shadow10.
     ShaderProgramOpenGl* builtIn = program("builtIn");
     Shader* defaultFragment = MemoryManager<Shader>::getInstance().getResource("_embedded/default.fs", false);
     ASSERT_TRUE(defaultFragment->load());
@@ -361,7 +361,7 @@ TEST_F(ShaderProgramOpenGlTest, ColourAndShadowSamplersNeverShareAUnitAtDrawTime
             typesByUnit[uniformInt(builtIn->getId(), name)].insert(type);
         }
     }
-    EXPECT_EQ(typesByUnit.size(), 5u);
+    EXPECT_EQ(typesByUnit.size(), 4u);
     for (const auto& unit : typesByUnit) {
         EXPECT_EQ(unit.second.size(), 1u) << "unit " << unit.first;
     }
@@ -398,20 +398,30 @@ TEST_F(ShaderProgramOpenGlTest, DefaultFragmentShaderIgnoresVertexColoursUnlessE
     builtIn->unbind();
 }
 
-TEST_F(ShaderProgramOpenGlTest, LightsBeyondTheActiveCountBindOnlyAfterTheNextLink) {
+TEST_F(ShaderProgramOpenGlTest, LightsSwitchedOnAfterTheLinkReachTheShader) {
     LightManager& lights = LightManager::getInstance();
     lights.setLighting(true);
-    lights.setActiveLightCount(2);
+    lights.setActiveLightCount(1);
     ShaderProgramOpenGl* lit = linkedProgram(
         "lit", "#version 330 core\nstruct Light { vec4 diffuse; };\nuniform Light light[3];\nout vec4 fragColor;\n"
                "void main() { fragColor = light[0].diffuse + light[1].diffuse + light[2].diffuse; }\n");
-    EXPECT_EQ(tableNames(*lit), (std::set<std::string>{"light[0].diffuse", "light[1].diffuse"}));
-    lights.setActiveLightCount(3);
+    EXPECT_EQ(tableNames(*lit), (std::set<std::string>{"light[0].diffuse", "light[1].diffuse", "light[2].diffuse"}));
+    GLuint id = lit->getId();
+    lights.getLight(0)->setDiffuse(0.5, 0.5, 0.5, 1.0);
     lit->bind();
     lit->unbind();
-    EXPECT_EQ(lit->getUniforms().count("light[2].diffuse"), 0u);
-    ASSERT_TRUE(lit->link());
-    EXPECT_EQ(lit->getUniforms().count("light[2].diffuse"), 1u);
+    EXPECT_EQ(uniformFloats(id, "light[0].diffuse", 4), (std::vector<float>{0.5f, 0.5f, 0.5f, 1.0f}));
+    // Not active: left alone.
+    EXPECT_EQ(uniformFloats(id, "light[2].diffuse", 4), (std::vector<float>{0.0f, 0.0f, 0.0f, 0.0f}));
+
+    // A demo's init switches more lights on after the built-in programs linked.
+    lights.setActiveLightCount(3);
+    lights.getLight(2)->setDiffuse(0.0, 0.25, 1.0, 1.0);
+    lit->bind();
+    lit->unbind();
+    EXPECT_EQ(uniformFloats(id, "light[2].diffuse", 4), (std::vector<float>{0.0f, 0.25f, 1.0f, 1.0f}));
+    // Light 1 was never set: it is a default light, opaque white.
+    EXPECT_EQ(uniformFloats(id, "light[1].diffuse", 4), (std::vector<float>{1.0f, 1.0f, 1.0f, 1.0f}));
 }
 
 TEST_F(ShaderProgramOpenGlTest, FloatUniformsFollowSyncTracksOfTheirName) {

@@ -1,13 +1,22 @@
 #version 330 core
 
 // Default fragment shader: the drawing colour times the diffuse texture, or Blinn-Phong style
-// lighting with the material and the light of the vertex stage, optionally darkened by the
-// shadow map.
+// lighting with the material and every active light, optionally darkened by the shadow map.
 
 #define MAX_LIGHTS 4
 #define LIGHT_DIRECTIONAL 1
 #define LIGHT_POINT 2
 #define LIGHT_SPOT 3
+
+// The same declaration as in default.vs: the stages share the uniform.
+struct Light {
+    int type;
+    vec3 position;
+    vec3 direction;
+    vec4 diffuse;
+    vec4 ambient;
+    vec4 specular;
+};
 
 struct Material {
     vec4 diffuse;
@@ -21,6 +30,7 @@ in vec4 vertexFragColor;
 in vec3 normal;
 in vec3 eye;
 in vec4 shadowPosition;
+in vec3 lightToward[MAX_LIGHTS];
 
 in LightCalc {
     vec4 diffuse;
@@ -39,6 +49,7 @@ uniform sampler2DShadow shadow10; // shadow map
 uniform vec4 color = vec4(1.0, 1.0, 1.0, 1.0);
 uniform bool enableVertexColor = false;
 uniform int activeLightCount = 0;
+uniform Light light[MAX_LIGHTS];
 uniform float shadowTransparency = 0.5;
 uniform bool drawShadows = false;
 uniform Material material = Material(vec4(1.0, 1.0, 1.0, 1.0), vec4(1.0, 1.0, 1.0, 1.0), vec4(1.0, 1.0, 1.0, 1.0), 10.0);
@@ -62,20 +73,20 @@ void main() {
         vec4 baseColor = fragColor;
         vec3 fragEye = normalize(eye);
         vec3 fragNormal = normalize(normal);
+        vec4 diffuseTexel = texture(texture0, texCoord);
+        vec4 ambientTexel = texture(texture1, texCoord);
+        vec4 specularTexel = texture(texture2, texCoord);
         fragColor = vec4(0.0);
-        for (int i = 0; i < activeLightCount; i++) {
-            vec3 fragToLight = normalize(lightIn.toLight);
-            vec3 bump = normalize(texture(texture3, texCoord).xyz * 2.0 - 1.0);
-            fragNormal *= max(dot(fragToLight, bump), 0.0);
-
-            vec4 ambient = material.ambient * lightIn.ambient * texture(texture1, texCoord);
-            vec4 diffuse = material.diffuse * lightIn.diffuse * clamp(dot(fragNormal, fragToLight), 0.0, 1.0) *
-                           texture(texture0, texCoord);
+        for (int i = 0; i < activeLightCount && i < MAX_LIGHTS; i++) {
+            vec3 fragToLight = normalize(lightToward[i]);
+            float facing = dot(fragNormal, fragToLight);
+            vec4 ambient = material.ambient * light[i].ambient * ambientTexel;
+            vec4 diffuse = material.diffuse * light[i].diffuse * clamp(facing, 0.0, 1.0) * diffuseTexel;
             vec4 specular = vec4(0.0);
-            if (dot(fragNormal, fragToLight) > 0.0) {
+            if (facing > 0.0) {
                 vec3 halfVector = normalize(fragToLight + fragEye);
-                specular = material.specular * lightIn.specular * pow(dot(fragNormal, halfVector), material.shininess) *
-                           texture(texture2, texCoord);
+                specular = material.specular * light[i].specular * pow(max(dot(fragNormal, halfVector), 0.0), material.shininess) *
+                           specularTexel;
             }
             fragColor += baseColor * (ambient + diffuse + specular);
         }

@@ -7,10 +7,6 @@
 #define LIGHT_POINT 2
 #define LIGHT_SPOT 3
 
-struct Camera {
-    vec3 position;
-};
-
 struct Light {
     int type;
     vec3 position;
@@ -34,7 +30,6 @@ uniform mat4 projection;
 uniform mat3 normalMatrix;
 uniform int activeLightCount = 0;
 uniform float time = 1.0;
-uniform Camera camera = Camera(vec3(0.0, 3.0, 3.0));
 uniform Light light[MAX_LIGHTS];
 uniform float statueXnoiserator = 0.0;
 uniform int allowNoiserator = 0;
@@ -46,7 +41,10 @@ out vec3 normal;
 out vec3 lightDirection;
 out vec3 eye;
 
-// One light's values reach the fragment stage: the last active one.
+// Where each active light is, seen from the vertex, in view space (unit length).
+out vec3 lightToward[MAX_LIGHTS];
+
+// The last active light's values, for fragment shaders written against one light.
 out LightCalc {
     vec4 diffuse;
     vec4 ambient;
@@ -73,17 +71,24 @@ void main() {
     texCoord = vertexTexCoord;
     vertexFragColor = vertexColor;
 
+    // Lighting works in view space, where the normal matrix puts the normals and the
+    // viewer sits at the origin.
     if (activeLightCount > 0) {
-        vec4 worldPosition = model * position;
-        eye = normalize(camera.position - worldPosition.xyz);
+        vec3 viewPosition = (view * model * position).xyz;
+        eye = length(viewPosition) > 0.0 ? normalize(-viewPosition) : vec3(0.0, 0.0, 1.0);
         normal = normalize(normalMatrix * vertexNormal);
         for (int i = 0; i < activeLightCount && i < MAX_LIGHTS; i++) {
+            vec3 toward;
             if (light[i].type == LIGHT_DIRECTIONAL) {
-                vec4 direction = vec4(-light[i].direction.x, light[i].direction.y, light[i].direction.z, 0.0);
-                lightOut.toLight = normalize(-view * direction).xyz;
+                toward = (view * vec4(-light[i].direction, 0.0)).xyz;
             } else {
-                lightOut.toLight = normalize(light[i].position - worldPosition.xyz);
+                toward = (view * vec4(light[i].position, 1.0)).xyz - viewPosition;
             }
+            // A light with no direction (or at the vertex itself) shines from the viewer
+            // rather than making the picture NaN.
+            toward = length(toward) > 1e-6 ? normalize(toward) : eye;
+            lightToward[i] = toward;
+            lightOut.toLight = toward;
             lightOut.diffuse = light[i].diffuse;
             lightOut.ambient = light[i].ambient;
             lightOut.specular = light[i].specular;

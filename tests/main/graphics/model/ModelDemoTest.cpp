@@ -121,13 +121,59 @@ TEST_F(ModelDemoTest, TexturedObjCubeTurnsUnderItsLight) {
     }
 }
 
+TEST_F(ModelDemoTest, EveryActiveLightAddsItsOwnColourFromItsOwnSide) {
+    // A white cube seen from front-right-above: its +x face on the right of the picture, its
+    // +z face on the left, its top above. A red light shines along -x, a blue one along -z.
+    writeCube("newmtl Crate\nKa 0 0 0\nKd 1 1 1\nKs 0 0 0\n");
+    play(R"(Demo.prototype.init = function() {
+        this.loader.setScene("main", {useFbo: false});
+        var light = function(index, direction, colour) {
+            return {start: 0, duration: 10, layer: 1 + index, light: {index: index, action: "begin"},
+                    lightType: Light.type.DIRECTIONAL, direction: [direction], ambientColor: [{r: 0, g: 0, b: 0}],
+                    diffuseColor: [colour]};
+        };
+        this.loader.addAnimation([
+            light(0, {x: -1, y: 0, z: 0}, {r: 255, g: 0, b: 0}),
+            light(1, {x: 0, y: 0, z: -1}, {r: 0, g: 0, b: 255}),
+            {start: 0, duration: 10, layer: 3, camera: "view", position: [{x: 2.5, y: 2, z: 2.5}], target: [{x: 0, y: 0, z: 0}]},
+            {start: 0, duration: 10, layer: 4, object: "cube.obj"}
+        ]);
+    };)");
+    frameLog(0.5);
+    std::string log = frameLog(1.0);
+    EXPECT_TRUE(test::logHeaders(log, "WARNING").empty()) << log;
+    // Where each colour lies: the average column of its pixels, and how many there are.
+    test::RgbaImage canvas = run.canvas();
+    double redColumns = 0, blueColumns = 0;
+    int reds = 0, blues = 0, greens = 0;
+    for (int y = 0; y < 108; y++) {
+        for (int x = 0; x < 192; x++) {
+            std::array<int, 4> pixel = canvas.at(x, y);
+            if (pixel[0] > 100 && pixel[2] < 30) {
+                redColumns += x;
+                reds++;
+            } else if (pixel[2] > 100 && pixel[0] < 30) {
+                blueColumns += x;
+                blues++;
+            }
+            greens += pixel[1] > 30 ? 1 : 0;
+        }
+    }
+    ASSERT_GT(reds, 200);
+    ASSERT_GT(blues, 200);
+    EXPECT_GT(redColumns / reds, 96.0);
+    EXPECT_LT(blueColumns / blues, 96.0);
+    EXPECT_EQ(greens, 0);
+}
+
 TEST_F(ModelDemoTest, ColladaNodeAnimationMovesTheNodeAndEndsOnItsOwnTransform) {
     run.write("box.dae", test::movingBoxDae());
     play(R"(Demo.prototype.init = function() {
         this.loader.setScene("main", {useFbo: false});
         this.loader.addAnimation([
             {start: 0, duration: 10, layer: 1, light: {index: 0, action: "begin"}, lightType: Light.type.POINT,
-             position: [{x: 0, y: 0, z: 3}], ambientColor: [{r: 255, g: 255, b: 255}], diffuseColor: [{r: 255, g: 255, b: 255}]},
+             position: [{x: 0, y: 0, z: 3}], ambientColor: [{r: 60, g: 60, b: 60}], diffuseColor: [{r: 255, g: 255, b: 255}],
+             specularColor: [{r: 0, g: 0, b: 0}]},
             {start: 0, duration: 10, layer: 2, object: "box.dae"}
         ]);
     };)");
@@ -252,7 +298,8 @@ TEST_F(ModelDemoTest, ToolReloadsASavedModelAndKeepsItThroughABrokenSave) {
         this.loader.setScene("main", {useFbo: false});
         this.loader.addAnimation([
             {start: 0, duration: 10, layer: 1, light: {index: 0, action: "begin"}, lightType: Light.type.POINT,
-             position: [{x: 0, y: 0, z: 3}], ambientColor: [{r: 255, g: 255, b: 255}], diffuseColor: [{r: 255, g: 255, b: 255}]},
+             position: [{x: 0, y: 0, z: 3}], ambientColor: [{r: 60, g: 60, b: 60}], diffuseColor: [{r: 255, g: 255, b: 255}],
+             specularColor: [{r: 0, g: 0, b: 0}]},
             {start: 0, duration: 10, layer: 2, object: "box.dae"}
         ]);
     };)");
