@@ -15,9 +15,11 @@ started=$(date +%s)
 if [ "$(id -u)" -eq 0 ]; then ./scripts/setup.sh; else sudo ./scripts/setup.sh; fi
 setUp=$(date +%s)
 
+# -O1 with line tables only: the sanitizers' reports still name file and line, and the compiler
+# takes about half the time of -O2 -g, which is most of this script's time on a fresh machine.
 build=build-test
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_SANITIZE=ON -DENGINE_BENCH=OFF \
-  -DCMAKE_UNITY_BUILD=ON >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+  -DENGINE_SANITIZE=ON -DENGINE_BENCH=OFF -DCMAKE_UNITY_BUILD=ON >/dev/null
 cmake --build "$build" --parallel
 built=$(date +%s)
 echo "test.sh: set-up $((setUp - started)) s, build $((built - setUp)) s; the tests follow"
