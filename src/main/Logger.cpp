@@ -42,6 +42,9 @@ TimeFormatter& demoTimerFormat() {
     return formatter;
 }
 
+LoggerPlaceFunction loggerPlace;
+std::thread::id loggerPlaceThread;
+
 LoggerMessageBoxFunction& messageBoxFunction() {
     static LoggerMessageBoxFunction function;
     return function;
@@ -158,6 +161,12 @@ void setLoggerMessageBoxFunction(LoggerMessageBoxFunction function) {
     messageBoxFunction() = std::move(function);
 }
 
+void setLoggerPlaceFunction(LoggerPlaceFunction function) {
+    std::lock_guard<std::mutex> lock(loggerMutex());
+    loggerPlace = std::move(function);
+    loggerPlaceThread = std::this_thread::get_id();
+}
+
 void resetLoggerDuplicateState() {
     std::lock_guard<std::mutex> lock(loggerMutex());
     previousLogOutput.clear();
@@ -181,6 +190,19 @@ void __debugPrintf(const char* file, const char* function, int line, int level, 
     std::string message(buffer.data());
     if (!message.empty() && message.back() == '\n') {
         message.pop_back();
+    }
+    if (level >= LOG_LEVEL_WARNING) {
+        LoggerPlaceFunction place;
+        {
+            std::lock_guard<std::mutex> lock(loggerMutex());
+            if (loggerPlaceThread == std::this_thread::get_id()) {
+                place = loggerPlace;
+            }
+        }
+        std::string where = place ? place() : std::string();
+        if (!where.empty() && message.find(where) == std::string::npos) {
+            message += " (" + where + ")";
+        }
     }
 
     LoggerTitleFunction showTitle;

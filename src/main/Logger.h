@@ -59,5 +59,11 @@ void takeLoggerTitle();
 using LoggerMessageBoxFunction = std::function<void(int level, const std::string& title, const std::string& message)>;
 void setLoggerMessageBoxFunction(LoggerMessageBoxFunction function);
 
+// Where in the demo's own scripts the current work was asked for ("data/Demo.js:12"), empty when
+// nowhere. Warnings and errors logged on the installing thread end with it, so a native call
+// that fails names the line of the script that made it. The function must not log.
+using LoggerPlaceFunction = std::function<std::string()>;
+void setLoggerPlaceFunction(LoggerPlaceFunction function);
+
 // Forgets the previous message, so the next one is never taken for a repeat (tests, reloads).
 void resetLoggerDuplicateState();

@@ -67,6 +67,26 @@ void readTextureEnum(const nlohmann::json& object, const char* key, const char* 
                 static_cast<int>(field));
 }
 
+// A number outside what it can mean (a negative frame rate, a log level past FATAL) is one
+// WARNING naming the key, and the default is kept. `aboveLeast`: the least value itself is out.
+template <typename T>
+void keepWithin(const char* key, T& value, double least, double most, bool aboveLeast, T fallback) {
+    double number = static_cast<double>(value);
+    bool inRange = std::isfinite(number) && (aboveLeast ? number > least : number >= least) && number <= most;
+    if (inRange) {
+        return;
+    }
+    std::ostringstream expected;
+    expected << (aboveLeast ? "above " : "from ") << least << " to " << most;
+    std::ostringstream given;
+    given << number;
+    std::ostringstream kept;
+    kept << static_cast<double>(fallback);
+    LOG_WARNING("Setting %s is %s, expected a value %s; keeping %s", key, given.str().c_str(), expected.str().c_str(),
+                kept.str().c_str());
+    value = fallback;
+}
+
 std::string dump(const nlohmann::json& json) {
     // nlohmann's default object type keeps members in ascending key order.
     return json.dump(4) + "\n";
@@ -189,6 +209,10 @@ void from_json(const nlohmann::json& json, GuiSettings& settings) {
     readJsonField(json, "glslValidatorCommand", s.glslValidatorCommand);
     readJsonField(json, "glslValidator", s.glslValidator);
     readJsonField(json, "watchdogSeconds", s.watchdogSeconds);
+    const GuiSettings defaults;
+    keepWithin("gui.fileModifyGracePeriod", s.fileModifyGracePeriod, 0, 60000, false, defaults.fileModifyGracePeriod);
+    keepWithin("gui.fileRefreshThreadSleep", s.fileRefreshThreadSleep, 1, 60000, false, defaults.fileRefreshThreadSleep);
+    keepWithin("gui.gnuRocketPort", s.gnuRocketPort, 1, 65535, false, defaults.gnuRocketPort);
     settings = s;
 }
 
@@ -216,6 +240,8 @@ void from_json(const nlohmann::json& json, LoggerSettings& settings) {
     LoggerSettings s;
     readJsonField(json, "logLevel", s.logLevel);
     readJsonField(json, "duplicateLogGracePeriod", s.duplicateLogGracePeriod);
+    // Past FATAL nothing at all would be logged, not even why the program ends.
+    keepWithin("logger.logLevel", s.logLevel, LOG_LEVEL_TRACE, LOG_LEVEL_FATAL, false, LoggerSettings().logLevel);
     settings = s;
 }
 
@@ -242,6 +268,7 @@ void from_json(const nlohmann::json& json, FftSettings& settings) {
     readJsonField(json, "divisor", s.divisor);
     readJsonField(json, "clipMin", s.clipMin);
     readJsonField(json, "clipMax", s.clipMax);
+    keepWithin("fft.divisor", s.divisor, 0, 1e9, true, FftSettings().divisor);
     settings = s;
 }
 
@@ -371,6 +398,10 @@ void from_json(const nlohmann::json& json, DemoSettings& settings) {
     readJsonField(json, "title", s.title);
     readJsonField(json, "rocketXmlFile", s.rocketXmlFile);
     readJsonField(json, "custom", s.custom);
+    const DemoSettings defaults;
+    keepWithin("targetFps", s.targetFps, 0, 1e6, true, defaults.targetFps);
+    keepWithin("beatsPerMinute", s.beatsPerMinute, 0, 1e6, true, defaults.beatsPerMinute);
+    keepWithin("rowsPerBeat", s.rowsPerBeat, 0, 1e6, true, defaults.rowsPerBeat);
     settings = s;
 }
 

@@ -43,7 +43,7 @@ int runEngine(int argc, char** argv) {
 
     LOG_INFO("Program '%s' starting. Demo version %s (commit %s)", argv[0], ENGINE_VERSION, BUILD_COMMIT_ID);
     if (Settings::gui.profiler) {
-        LOG_TRACE("Profiler not available in this build, ignoring the profiler settings");
+        LOG_WARNING("The profiler is not built yet: --profiler and gui.profiler are accepted and ignored");
     }
 
     EnginePlayer& player = EnginePlayer::getInstance();

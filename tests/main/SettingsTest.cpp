@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -144,6 +145,51 @@ TEST_F(SettingsTest, CountsWalkedUnitByUnitAreHeldToASaneMaximum) {
     EXPECT_NE(output.find("Ignoring maxActiveLightCount 100000"), std::string::npos) << output;
     EXPECT_TRUE(DemoSettings::loadDemoSettingsFromString(R"({"graphics": {"maxTextureUnits": 16}})"));
     EXPECT_EQ(Settings::demo.graphics.maxTextureUnits, 16u);
+}
+
+TEST_F(SettingsTest, NumbersOutsideWhatTheyCanMeanAreOneWarningAndKeepTheDefault) {
+    struct Case {
+        bool demoDocument;
+        const char* json;
+        const char* warning;
+        std::function<double()> field;
+        double kept;
+    };
+    const Case cases[] = {
+        {false, R"({"logger": {"logLevel": 9}})", "Setting logger.logLevel is 9, expected a value from 0 to 5; keeping 3",
+         [] { return Settings::logger.logLevel; }, 3},
+        {false, R"({"logger": {"logLevel": -1}})", "Setting logger.logLevel is -1", [] { return Settings::logger.logLevel; }, 3},
+        {false, R"({"gui": {"fileRefreshThreadSleep": 0}})", "Setting gui.fileRefreshThreadSleep is 0, expected a value from 1 to 60000; keeping 150",
+         [] { return Settings::gui.fileRefreshThreadSleep; }, 150},
+        {false, R"({"gui": {"fileModifyGracePeriod": -20}})", "Setting gui.fileModifyGracePeriod is -20",
+         [] { return Settings::gui.fileModifyGracePeriod; }, 50},
+        {false, R"({"gui": {"gnuRocketPort": 0}})", "Setting gui.gnuRocketPort is 0", [] { return Settings::gui.gnuRocketPort; }, 1338},
+        {true, R"({"targetFps": 0})", "Setting targetFps is 0, expected a value above 0 to 1e+06; keeping 500",
+         [] { return Settings::demo.targetFps; }, 500},
+        {true, R"({"targetFps": -60})", "Setting targetFps is -60", [] { return Settings::demo.targetFps; }, 500},
+        {true, R"({"beatsPerMinute": 0})", "Setting beatsPerMinute is 0", [] { return Settings::demo.beatsPerMinute; }, 100},
+        {true, R"({"rowsPerBeat": -8})", "Setting rowsPerBeat is -8", [] { return Settings::demo.rowsPerBeat; }, 8},
+        {true, R"({"fft": {"divisor": 0}})", "Setting fft.divisor is 0", [] { return Settings::demo.fft.divisor; }, 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        Settings::resetToDefaults();
+        std::string output = test::captureOutput([&]() {
+            EXPECT_TRUE(c.demoDocument ? DemoSettings::loadDemoSettingsFromString(c.json) : Settings::loadSettingsFromString(c.json));
+        });
+        EXPECT_NE(output.find(c.warning), std::string::npos) << output;
+        EXPECT_EQ(test::logHeaders(output, "WARNING").size(), 1u) << output;
+        EXPECT_EQ(c.field(), c.kept);
+    }
+    // In range: taken as given, nothing said.
+    std::string output = test::captureOutput([]() {
+        EXPECT_TRUE(Settings::loadSettingsFromString(R"({"logger": {"logLevel": 0}, "gui": {"fileRefreshThreadSleep": 1}})"));
+        EXPECT_TRUE(DemoSettings::loadDemoSettingsFromString(R"({"targetFps": 0.5, "beatsPerMinute": 174})"));
+    });
+    EXPECT_EQ(output.find("WARNING"), std::string::npos) << output;
+    EXPECT_EQ(Settings::logger.logLevel, 0);
+    EXPECT_EQ(Settings::gui.fileRefreshThreadSleep, 1);
+    EXPECT_EQ(Settings::demo.beatsPerMinute, 174.0);
 }
 
 TEST_F(SettingsTest, SavesKeepUnknownKeysTheLinkTheModeAndReadOnlyFiles) {

@@ -4,12 +4,14 @@
 #include "Settings.h"
 #include "audio/AudioFile.h"
 #include "graphics/Texture.h"
+#include "io/File.h"
 #include "io/MemoryManager.h"
 #include "base/SystemTime.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 #include <limits>
 
 namespace {
@@ -179,8 +181,14 @@ bool AudioSdl::load(const char* filename) {
     }
     AudioFile* file = MemoryManager<AudioFile>::getInstance().getResource(name, false);
     // A demo without playable music still runs, silent and on the wall clock.
+    bool oggName = name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".ogg") == 0;
+    if (!oggName) {
+        LOG_ERROR("File not found: '%s' (a song is an Ogg Vorbis file ending in .ogg; set \"song\" in script.json)", name.c_str());
+        return false;
+    }
     if (file == nullptr || !file->exists()) {
-        LOG_ERROR("File not found: '%s'", name.c_str());
+        LOG_ERROR("File not found: '%s' (looked for it at %s; set \"song\" in script.json, or \"\" for no music)", name.c_str(),
+                  File::describePlacesLookedIn(name).c_str());
         return false;
     }
     if (!file->isLoaded() && !file->load()) {

@@ -46,6 +46,57 @@ std::string escapeLineSeparators(std::string json) {
     return json;
 }
 
+// The name of the file a function was compiled from, or empty; leaves the stack as it was.
+std::string functionFileName(duk_context* ctx, duk_idx_t function) {
+    std::string name;
+    if (duk_is_function(ctx, function) && !duk_is_c_function(ctx, function)) {
+        duk_get_prop_string(ctx, function, "fileName");
+        if (duk_is_string(ctx, -1)) {
+            name = duk_get_string(ctx, -1);
+        }
+        duk_pop(ctx);
+    }
+    return name;
+}
+
+// While a native function runs: "file:line" of the innermost call made from a demo's own script
+// file (not the built-in framework, not a code string), e.g. "data/Demo.js:12"; empty otherwise.
+std::string placeOfNativeCall(duk_context* ctx) {
+    if (ctx == nullptr) {
+        return "";
+    }
+    duk_inspect_callstack_entry(ctx, -1);
+    bool inNative = false;
+    if (duk_is_object(ctx, -1)) {
+        duk_get_prop_string(ctx, -1, "function");
+        inNative = duk_is_c_function(ctx, -1) != 0;
+        duk_pop(ctx);
+    }
+    duk_pop(ctx);
+    if (!inNative) {
+        return "";
+    }
+    const std::string builtIn = "_embedded/";
+    for (duk_int_t level = -2; level > -1000; level--) {
+        duk_inspect_callstack_entry(ctx, level);
+        if (!duk_is_object(ctx, -1)) {
+            duk_pop(ctx);
+            break;
+        }
+        duk_get_prop_string(ctx, -1, "function");
+        std::string file = functionFileName(ctx, -1);
+        duk_pop(ctx);
+        duk_get_prop_string(ctx, -1, "lineNumber");
+        int line = duk_is_number(ctx, -1) ? duk_get_int(ctx, -1) : 0;
+        duk_pop_2(ctx);
+        bool scriptFile = file.size() > 3 && file.compare(file.size() - 3, 3, ".js") == 0 && file.compare(0, builtIn.size(), builtIn) != 0;
+        if (scriptFile && line > 0) {
+            return file + ":" + std::to_string(line);
+        }
+    }
+    return "";
+}
+
 }  // namespace
 
 ScriptEngineDuktape& ScriptEngineDuktape::getInstance() {
@@ -65,6 +116,7 @@ ScriptEngineDuktape::~ScriptEngineDuktape() {
 void ScriptEngineDuktape::destroyHeap() {
     handles.releaseAll();
     if (context != nullptr) {
+        setLoggerPlaceFunction(nullptr);
         duk_destroy_heap(context);
         context = nullptr;
     }
@@ -82,6 +134,7 @@ bool ScriptEngineDuktape::init() {
         return false;
     }
     bindFunctions();
+    setLoggerPlaceFunction([this]() { return placeOfNativeCall(context); });
     // Resources are owned by their caches; a script's handle to one that is destroyed must fail
     // its lookup, not reach freed memory.
     ManagedMemoryObject::setDestroyListener([](const ManagedMemoryObject* object) {

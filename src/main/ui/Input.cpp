@@ -108,7 +108,12 @@ void Input::takeScreenshot() {
 }
 
 void Input::toggleScreenLog() {
-    LOG_ERROR("FIXME - functionality not done yet");
+    // Not built yet: said once, with where the log can be read instead.
+    static bool told = false;
+    if (!told) {
+        told = true;
+        LOG_WARNING("The screen log (Ctrl+Tab) is not built yet; the log is written to '%s'", Settings::gui.logFile.c_str());
+    }
 }
 
 std::array<float, 4> toShadertoyMouse(const MouseState& mouse, const WindowSettings& window, float canvasWidth, float canvasHeight) {

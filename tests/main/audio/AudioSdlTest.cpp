@@ -3,6 +3,7 @@
 #include "Settings.h"
 #include "audio/AudioFileOgg.h"
 #include "graphics/TextureOpenGl.h"
+#include "io/File.h"
 #include "io/MemoryManager.h"
 #include "main/audio/AudioFixtures.h"
 #include "support/GlTestSupport.h"
@@ -338,7 +339,8 @@ TEST_F(AudioSdlTest, UnplayableMusicIsAnErrorAndLeavesTheDeviceClosed) {
         std::string name;
         std::string message;
     };
-    for (const Case& c : {Case{"missing.ogg", "File not found: 'missing.ogg'"}, Case{"music.wav", "File not found: 'music.wav'"},
+    for (const Case& c : {Case{"missing.ogg", "File not found: 'missing.ogg' (looked for it at '" + File::placesLookedIn("missing.ogg")[0]},
+                          Case{"music.wav", "File not found: 'music.wav' (a song is an Ogg Vorbis file ending in .ogg"},
                           Case{broken, "Could not load audio: '" + broken + "'"}}) {
         SCOPED_TRACE(c.name);
         testing::internal::CaptureStdout();

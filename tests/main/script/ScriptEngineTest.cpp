@@ -58,7 +58,13 @@ duk_ret_t duk_testRequireBoolean(duk_context* ctx) {
     return 1;
 }
 
+duk_ret_t duk_testWarn(duk_context* ctx) {
+    LOG_WARNING("testWarn(): %s", duk_safe_to_string(ctx, 0));
+    return 0;
+}
+
 const NativeFunction TEST_FUNCTIONS[] = {
+    {"testWarn", duk_testWarn, 1},
     {"testMakeThing", duk_testMakeThing, 1},
     {"testThingValue", duk_testThingValue, 1},
     {"testMakeOther", duk_testMakeOther, 0},
@@ -122,6 +128,31 @@ TEST_F(ScriptEngineTest, ScriptThatThrowsFailsWithItsErrorAndSkipsItsInitCall) {
     EXPECT_TRUE(script.load());
     EXPECT_FALSE(script.getError());
     EXPECT_EQ(value("initRan"), "true");
+}
+
+TEST_F(ScriptEngineTest, WarningsOfANativeCallNameTheLineOfTheDemoScriptThatMadeIt) {
+    auto evaluate = [&](const std::string& file, const std::string& code) {
+        std::string error;
+        int line = 0;
+        EXPECT_TRUE(engine.evaluateSource(file, code.c_str(), code.size(), true, error, line)) << error;
+    };
+    // A built-in helper between the demo's call and the native: the demo's line is named.
+    evaluate("_embedded/Helper.js", "function helper(what) {\n    testWarn(what);\n}\n");
+    std::string log = capture([&]() {
+        evaluate("data/Caller.js", "var a = 1;\ntestWarn('direct');\nvar b = 2;\n\nhelper('through the helper');\n");
+    });
+    EXPECT_NE(log.find("testWarn(): direct (data/Caller.js:2)"), std::string::npos) << log;
+    EXPECT_NE(log.find("testWarn(): through the helper (data/Caller.js:5)"), std::string::npos) << log;
+    // Calls from code strings or from built-in files alone have no demo line to name.
+    log = capture([&]() {
+        engine.evalString("testWarn('from a string')");
+        evaluate("_embedded/Other.js", "helper('built-in only');\n");
+    });
+    EXPECT_NE(log.find("testWarn(): from a string\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("testWarn(): built-in only\n"), std::string::npos) << log;
+    // Outside any native call (C++ logging on its own) nothing is added either.
+    log = capture([&]() { LOG_WARNING("plain warning"); });
+    EXPECT_NE(log.find("plain warning\n"), std::string::npos) << log;
 }
 
 TEST_F(ScriptEngineTest, ReloadRunsExitCallsCollectsThenLoadsAgainInOrder) {

@@ -202,14 +202,16 @@ TEST_F(InputSdlTest, CtrlEToggleTheEditorAndForcesARedrawWhilePaused) {
     player.setDrawFunction(nullptr);
 }
 
-TEST_F(InputSdlTest, ScreenLogIsUnfinishedAndCtrlPTakesAScreenshot) {
+TEST_F(InputSdlTest, ScreenLogSaysOnceItIsNotBuiltAndCtrlPTakesAScreenshot) {
     testing::internal::CaptureStdout();
     pushChord(SDLK_p);
     pushChord(SDLK_TAB);
+    pushChord(SDLK_TAB);
     input.pollEvents();
     std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(test::logHeaders(log, "ERROR").size(), 1u) << log;
-    EXPECT_NE(log.find("ERROR:\nFIXME - functionality not done yet\n"), std::string::npos) << log;
+    EXPECT_EQ(test::logHeaders(log, "ERROR").size(), 0u) << log;
+    EXPECT_EQ(test::logHeaders(log, "WARNING").size(), 2u) << log;
+    EXPECT_NE(log.find("WARNING:\nThe screen log (Ctrl+Tab) is not built yet; the log is written to '"), std::string::npos) << log;
     // Ctrl+p reaches the player's screenshot; without a canvas here it says so and returns.
     EXPECT_NE(log.find("WARNING:\nTaking screenshot failed, fbo missing\n"), std::string::npos) << log;
 }

@@ -128,7 +128,7 @@ Player.prototype.drawDefinition = function (scene, layer, animation, time) {
         if (animation.error !== message) {
             animation.error = message;
             loggerError("SCRIPT ERROR: animation in scene '" + scene.name + "', layer '" + layer + "': " + message);
-            loggerError("ERROR JSON: " + Utils.toJsonString(animation));
+            loggerDebug("ERROR JSON: " + Utils.toJsonString(animation));
         }
     }
 

@@ -53,7 +53,8 @@ Scene.prototype.setAnimationError = function (animation, type, message) {
         animation.error = message;
     }
     loggerError(type + " ERROR: " + message);
-    loggerError("ERROR JSON: " + Utils.toJsonString(animation));
+    // The whole definition is for whoever digs into the log; the error line names it already.
+    loggerDebug("ERROR JSON: " + Utils.toJsonString(animation));
 };
 
 Scene.prototype.validateResourceLoaded = function (animation, ref, message) {

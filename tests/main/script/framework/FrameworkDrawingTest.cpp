@@ -312,7 +312,8 @@ TEST_F(FrameworkDrawingTest, DefinitionFailingAtLoadIsNamedAndTheRestOfTheDemoLo
     EXPECT_NE(startLog.find("SCRIPT ERROR: Could not process animation in scene 'Default', layer '000001': Error: cannot start"),
               std::string::npos)
         << startLog;
-    EXPECT_NE(startLog.find("ERROR JSON: {"), std::string::npos);
+    // The definition itself is dumped at DEBUG only.
+    EXPECT_EQ(startLog.find("ERROR JSON: {"), std::string::npos) << startLog;
 
     run.renderAt(1.0);
     EXPECT_TRUE(near(pixel(960, 540), GREEN));

@@ -28,6 +28,16 @@ protected:
                          "'].map(function (a) { return a.fbo ? a.fbo.action + ':' + a.fbo.name :"
                          " (a.shader ? a.shader.name + '<' : '') + a.image[0].name; }).join(' ')");
     }
+    // The last failing definition as dumped to the log (at DEBUG); empty when none was.
+    std::string definitionDump() {
+        std::string dump;
+        for (const std::string& line : heap.logged("loggerDebug")) {
+            if (line.rfind("ERROR JSON: ", 0) == 0) {
+                dump = line;
+            }
+        }
+        return dump;
+    }
 };
 
 TEST_F(SceneTest, DefinitionsWithoutTimesContinueAfterThePreviousOne) {
@@ -103,10 +113,9 @@ TEST_F(SceneTest, ShaderArrayNeedsPassToFbo) {
     load("[{start: 0, duration: 1, image: 'a.png', shader: [{name: 'a.fs'}, {name: 'b.fs'}]}]");
     EXPECT_EQ(times("000001"), "");
     EXPECT_EQ(heap.calls({"windowSetTitle"}), Calls{"windowSetTitle(\"PARSE ERROR\")"});
-    auto errors = heap.logged("loggerError");
-    ASSERT_EQ(errors.size(), 2u);
-    EXPECT_EQ(errors[0], "PARSE ERROR: passToFbo must be declared when declaring animation shaders as an Array.");
-    EXPECT_EQ(errors[1].rfind("ERROR JSON: {\n  \"start\": 0,", 0), 0u) << errors[1];
+    EXPECT_EQ(heap.logged("loggerError"), Calls{"PARSE ERROR: passToFbo must be declared when declaring animation shaders as an Array."});
+    // The whole definition only at DEBUG.
+    EXPECT_EQ(definitionDump().rfind("ERROR JSON: {\n  \"start\": 0,", 0), 0u) << definitionDump();
 }
 
 TEST_F(SceneTest, ShaderArrayRendersAPassChain) {
@@ -182,10 +191,8 @@ TEST_F(SceneTest, TimelineElementsGetDefaultsAndSortByLayer) {
 TEST_F(SceneTest, UnavailableShapeIsAResourceError) {
     load("[{start: 0, duration: 1, object: 'cube', shape: {type: 'CUBE'}}]");
     EXPECT_EQ(heap.calls({"windowSetTitle"}), Calls{"windowSetTitle(\"RESOURCE ERROR\")"});
-    auto errors = heap.logged("loggerError");
-    ASSERT_EQ(errors.size(), 2u);
-    EXPECT_EQ(errors[0], "RESOURCE ERROR: Could not load cube");
-    EXPECT_EQ(errors[1].rfind("ERROR JSON: {", 0), 0u);
+    EXPECT_EQ(heap.logged("loggerError"), Calls{"RESOURCE ERROR: Could not load cube"});
+    EXPECT_EQ(definitionDump().rfind("ERROR JSON: {", 0), 0u);
     EXPECT_EQ(heap.eval("loader.scenes.Default.animationLayers['000001'][0].error"), "Could not load cube");
     EXPECT_TRUE(heap.calls({"loadObject"}).empty());
 }
@@ -245,10 +252,11 @@ TEST_F(SceneTest, ExceptionInOneDefinitionIsReportedWithItsPlaceAndTheOthersLoad
          " {start: 0, duration: 1, layer: 4, image: 'b.png', nodes: 5, sync: 'x', text: 3},"
          " {image: 'c.png'}, null]");
     auto errors = heap.logged("loggerError");
-    ASSERT_EQ(errors.size(), 4u);
+    ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0], "PARSE ERROR: Animation definition must be an object in scene 'Default'");
-    EXPECT_EQ(errors[2], "SCRIPT ERROR: Could not process animation in scene 'Default', layer '000001': Error: bad init");
-    EXPECT_NE(errors[3].find("\"initFunction\": \"{ throw new Error(\\\"bad init\\\"); }\""), std::string::npos) << errors[3];
+    EXPECT_EQ(errors[1], "SCRIPT ERROR: Could not process animation in scene 'Default', layer '000001': Error: bad init");
+    EXPECT_NE(definitionDump().find("\"initFunction\": \"{ throw new Error(\\\"bad init\\\"); }\""),
+              std::string::npos);
     EXPECT_EQ(times("000001"), "0-1/1 1-2/1");
     EXPECT_TRUE(heap.truth("loader.scenes.Default.animationLayers['000001'][1].ref.ptr !== undefined"));
     EXPECT_TRUE(heap.truth("loader.scenes.Default.animationLayers['000004'][0].ref.ptr !== undefined"));
