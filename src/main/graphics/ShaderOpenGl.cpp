@@ -6,6 +6,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/ShaderProgramOpenGl.h"
 #include "graphics/ShaderMessage.h"
+#include "graphics/ShadertoySource.h"
 #include "io/ProcessRunner.h"
 
 #include <fcntl.h>
@@ -21,30 +22,6 @@
 #include <vector>
 
 namespace {
-
-// The words and punctuation of GLSL text, whitespace dropped, in one linear pass: the Shadertoy
-// detection looks for token sequences. (A regular expression over the file took quadratic time
-// and overflowed the stack on a long run of blanks.)
-std::vector<std::string> glslTokens(const char* text, size_t length) {
-    std::vector<std::string> tokens;
-    size_t at = 0;
-    while (at < length) {
-        unsigned char c = static_cast<unsigned char>(text[at]);
-        if (std::isspace(c)) {
-            at++;
-        } else if (std::isalnum(c) || c == '_') {
-            size_t start = at;
-            while (at < length && (std::isalnum(static_cast<unsigned char>(text[at])) || text[at] == '_')) {
-                at++;
-            }
-            tokens.emplace_back(text + start, at - start);
-        } else {
-            tokens.emplace_back(1, static_cast<char>(c));
-            at++;
-        }
-    }
-    return tokens;
-}
 
 bool validatorChecked = false;
 // The validator could not be run on a temporary file (no writable temporary folder, a command
@@ -279,21 +256,7 @@ bool ShaderOpenGl::isShadertoyShader() {
     if (getShaderType() != GL_FRAGMENT_SHADER || getData() == nullptr) {
         return false;
     }
-    std::vector<std::string> tokens =
-        glslTokens(reinterpret_cast<const char*>(getData()), static_cast<size_t>(getDataLength()));
-    static const std::vector<std::string> mainImage{"void", "mainImage", "(", "out", "vec4", "fragColor", ",", "in",
-                                                    "vec2", "fragCoord", ")"};
-    static const std::vector<std::string> mainFunction{"void", "main", "(", ")"};
-    // A definition of mainImage (not a prototype, which ends with ";") and no main of its own.
-    bool definesMainImage = false;
-    for (size_t at = 0; !definesMainImage && at + mainImage.size() <= tokens.size(); at++) {
-        definesMainImage = std::equal(mainImage.begin(), mainImage.end(), tokens.begin() + static_cast<std::ptrdiff_t>(at)) &&
-                           (at + mainImage.size() == tokens.size() || tokens[at + mainImage.size()] != ";");
-    }
-    if (!definesMainImage) {
-        return false;
-    }
-    return std::search(tokens.begin(), tokens.end(), mainFunction.begin(), mainFunction.end()) == tokens.end();
+    return isShadertoySource(reinterpret_cast<const char*>(getData()), static_cast<size_t>(getDataLength()));
 }
 
 bool ShaderOpenGl::makeShadertoyBootstrap() {
