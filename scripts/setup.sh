@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and a headless run need.
 # Idempotent: packages already present are skipped. Run as root on Debian 12.
+# With --fuzz it also installs clang and its libFuzzer, which only scripts/fuzz.sh needs.
 set -euo pipefail
 
 packages=(
@@ -13,6 +14,10 @@ packages=(
   # headless run and test media
   xvfb xauth libgl1-mesa-dri libegl1 libegl-mesa0 libgbm1 sox libsox-fmt-base fonts-dejavu-core
 )
+
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
