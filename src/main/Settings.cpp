@@ -518,12 +518,40 @@ bool Settings::loadSettingsFromString(std::string json) {
     return true;
 }
 
+namespace {
+
+nlohmann::json settingsDocument() {
+    return nlohmann::json{{"gui", Settings::gui}, {"window", Settings::window}, {"logger", Settings::logger},
+                          {"audio", Settings::audio}, {"showMenu", Settings::showMenu}};
+}
+
+// A text that is not UTF-8 (a project folder named in another encoding on the command line)
+// cannot go into JSON as it is. The scripts still get every setting, that text with
+// replacement characters, said once; a save refuses instead, so no file gets the altered text.
+std::string dumpForScripts(const nlohmann::json& document) {
+    try {
+        return dump(document);
+    } catch (const nlohmann::json::type_error& e) {
+        static bool told = false;
+        if (!told) {
+            told = true;
+            LOG_WARNING("A setting holds text that is not UTF-8; scripts see it with replacement characters (%s)", e.what());
+        }
+        return document.dump(4, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    }
+}
+
+}  // namespace
+
 std::string Settings::serialize() {
-    nlohmann::json document{{"gui", gui}, {"window", window}, {"logger", logger}, {"audio", audio}, {"showMenu", showMenu}};
-    return dump(document);
+    return dumpForScripts(settingsDocument());
 }
 
 bool Settings::saveSettings(std::string path) {
+    return saveSettings(std::move(path), {});
+}
+
+bool Settings::saveSettings(std::string path, const std::vector<std::string>& keepStored) {
     if (path.empty()) {
         path = settingsFile;
     }
@@ -531,7 +559,12 @@ bool Settings::saveSettings(std::string path) {
     std::string error;
     std::string content;
     try {
-        content = mergedWithStoredFile(path, serialize(), {}) + "\n";
+        nlohmann::json current = settingsDocument();
+        // Left out of what is laid over the file, they keep the file's values.
+        for (const std::string& key : keepStored) {
+            current["gui"].erase(key);
+        }
+        content = mergedWithStoredFile(path, dump(current), {}) + "\n";
     } catch (const std::exception& e) {
         LOG_ERROR("Could not parse json! file:'%s', message:'%s'", path.c_str(), e.what());
         return false;
@@ -612,18 +645,24 @@ bool DemoSettings::loadDemoSettingsFromString(std::string json) {
 }
 
 std::string DemoSettings::serialize() {
-    return dump(nlohmann::json(Settings::demo));
+    return dumpForScripts(nlohmann::json(Settings::demo));
 }
 
 bool DemoSettings::saveDemoSettings(std::string path) {
     File file(path);
     if (file.exists()) {
         path = file.getFilePath();
+    } else if (!path.empty() && path[0] != '/') {
+        // A new file belongs to the project, not to whatever folder the player was started in.
+        std::vector<std::string> places = File::placesLookedIn(path);
+        if (!places.empty()) {
+            path = places.front();
+        }
     }
     LOG_INFO("Saving settings. file:'%s'", path.c_str());
     std::string content;
     try {
-        content = mergedWithStoredFile(path, serialize(), {"custom"}) + "\n";
+        content = mergedWithStoredFile(path, dump(nlohmann::json(Settings::demo)), {"custom"}) + "\n";
     } catch (const std::exception& e) {
         LOG_ERROR("Could not parse json! file:'%s', message:'%s'", path.c_str(), e.what());
         return false;

@@ -156,6 +156,9 @@ public:
     static bool loadSettings(std::string path, Source source = Source::USER);
     static bool loadSettingsFromString(std::string json);
     static bool saveSettings(std::string path);
+    // Saves like saveSettings, leaving the "gui" keys named in `keepStored` as the file has them
+    // (absent ones stay absent): what a script may not decide for the user.
+    static bool saveSettings(std::string path, const std::vector<std::string>& keepStored);
     static std::string serialize();
 
     // Back to the built-in defaults (tests).

@@ -1,18 +1,16 @@
-// Settings records from scripts. The external command templates and the log file belong to the
-// user who runs the player, not to the demo: a script can neither change them in memory nor
-// write them into the user's settings file.
+// Settings records from scripts. The external command templates, the log file and the project
+// folder (which bounds every file a demo may read) belong to the user who runs the player, not
+// to the demo: a script can neither change them in memory nor write them into the user's
+// settings file.
 
 #include "Logger.h"
 #include "Settings.h"
-#include "base/JsonFields.h"
-#include "io/FileContents.h"
 #include "script/NativeFamilies.h"
 #include "script/NativeHelpers.h"
 #include "script/ScriptEngineDuktape.h"
 
-#include <nlohmann/json.hpp>
-
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -26,6 +24,7 @@ const ProtectedKey PROTECTED_KEYS[] = {
     {"glslValidatorCommand", &GuiSettings::glslValidatorCommand},
     {"glslValidatorHealthCommand", &GuiSettings::glslValidatorHealthCommand},
     {"logFile", &GuiSettings::logFile},
+    {"projectPath", &GuiSettings::projectPath},
 };
 
 duk_ret_t duk_settingsLoadSettingsFromString(duk_context* ctx) {
@@ -58,48 +57,14 @@ duk_ret_t duk_settingsDemoSaveDemoSettings(duk_context*) {
     return 0;
 }
 
-// The protected keys as the user's file has them; absent ones stay absent, so they keep
-// their defaults (or whatever the command line says) next time.
-void keepUsersProtectedValues(nlohmann::json& document, const std::string& path) {
-    nlohmann::json stored;
-    std::string text;
-    if (readWholeFile(path, text)) {
-        try {
-            stored = parseJsonDocument(text);
-        } catch (const std::exception&) {
-            stored = nlohmann::json();
-        }
-    }
-    const nlohmann::json* storedGui = nullptr;
-    if (stored.is_object() && stored.contains("gui") && stored["gui"].is_object()) {
-        storedGui = &stored["gui"];
-    }
-    nlohmann::json& gui = document["gui"];
-    for (const ProtectedKey& entry : PROTECTED_KEYS) {
-        if (storedGui != nullptr && storedGui->contains(entry.key)) {
-            gui[entry.key] = (*storedGui)[entry.key];
-        } else {
-            gui.erase(entry.key);
-        }
-    }
-}
-
 duk_ret_t duk_settingsSaveSettings(duk_context*) {
-    const std::string path = Settings::settingsFile;
-    LOG_INFO("Saving settings. file:'%s'", path.c_str());
-    std::string content;
-    try {
-        nlohmann::json document = nlohmann::json::parse(Settings::serialize());
-        keepUsersProtectedValues(document, path);
-        content = document.dump(4) + "\n";
-    } catch (const std::exception& e) {
-        LOG_ERROR("Could not parse json! file:'%s', message:'%s'", path.c_str(), e.what());
-        return 0;
+    // The protected keys keep what the user's file says (absent ones stay absent, so they keep
+    // their defaults or whatever the command line says next time); unknown keys survive.
+    std::vector<std::string> keepStored;
+    for (const ProtectedKey& entry : PROTECTED_KEYS) {
+        keepStored.emplace_back(entry.key);
     }
-    std::string error;
-    if (!writeFileAtomically(path, content, error)) {
-        LOG_ERROR("Could not save settings! file:'%s', message:'%s'", path.c_str(), error.c_str());
-    }
+    Settings::saveSettings("", keepStored);
     return 0;
 }
 

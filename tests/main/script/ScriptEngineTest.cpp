@@ -241,6 +241,23 @@ TEST_F(ScriptEngineTest, SettingsWithLineSeparatorCharactersStillReachTheScripts
     EXPECT_EQ(value("Settings.demo.title.charCodeAt(3)"), "8232");
 }
 
+TEST_F(ScriptEngineTest, TextThatIsNotUtf8ReachesTheScriptsReplacedButIsNeverSaved) {
+    // A project folder named in Latin-1 on the command line.
+    Settings::gui.projectPath = "/tmp/caf\xe9/data/";
+    Settings::demo.title = "na\xefve";
+    std::string log = capture([&]() { engine.synchronizeSettings(); });
+    EXPECT_EQ(log.find("Could not serialize settings"), std::string::npos) << log;
+    EXPECT_EQ(value("Settings.gui.projectPath"), "/tmp/caf\xef\xbf\xbd/data/");
+    EXPECT_EQ(value("Settings.demo.title"), "na\xef\xbf\xbdve");
+    EXPECT_EQ(value("Settings.window.width"), std::to_string(Settings::window.width));
+
+    // Saving would change the text: refused, the file left as it was.
+    std::string path = project.write("settings.json", "{\"audio\": {\"mute\": true}}\n");
+    log = capture([&]() { EXPECT_FALSE(Settings::saveSettings(path)); });
+    EXPECT_NE(log.find("ERROR"), std::string::npos) << log;
+    EXPECT_EQ(test::readFile(project.root() + "/" + path), "{\"audio\": {\"mute\": true}}\n");
+}
+
 TEST_F(ScriptEngineTest, ClassMethodIsCalledWithItsArgumentAndAMissingClassIsOnlyAnError) {
     ASSERT_TRUE(engine.evalString("var Greeter = {greet: function(name) { greeted = name; }}; var greeted;"));
     EXPECT_TRUE(engine.callClassMethod("Greeter", "greet", "world"));

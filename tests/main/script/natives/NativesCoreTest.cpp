@@ -87,7 +87,7 @@ TEST_F(NativesCoreTest, ScriptsSetSettingsButNotTheUsersCommandsOrLogFile) {
         "var s = JSON.parse(JSON.stringify(Settings));"
         "s.audio.mute = true; s.gui.gnuRocketPort = 4444;"
         "s.gui.glslValidatorCommand = 'touch /tmp/owned'; s.gui.glslValidatorHealthCommand = 'sh -c x';"
-        "s.gui.logFile = '/etc/passwd';"
+        "s.gui.logFile = '/etc/passwd'; s.gui.projectPath = '/';"
         "settingsLoadSettingsFromString(JSON.stringify(s));");
     EXPECT_TRUE(Settings::audio.mute);
     EXPECT_EQ(Settings::gui.gnuRocketPort, 4444);
@@ -96,6 +96,9 @@ TEST_F(NativesCoreTest, ScriptsSetSettingsButNotTheUsersCommandsOrLogFile) {
     EXPECT_EQ(Settings::gui.logFile, "stdout.log");
     EXPECT_NE(log.find("Scripts cannot change the setting 'glslValidatorCommand'"), std::string::npos) << log;
     EXPECT_NE(log.find("Scripts cannot change the setting 'logFile'"), std::string::npos) << log;
+    // The project folder bounds what a demo reads: "/" would open the whole machine.
+    EXPECT_NE(log.find("Scripts cannot change the setting 'projectPath'"), std::string::npos) << log;
+    EXPECT_NE(Settings::gui.projectPath, "/");
 
     EXPECT_TRUE(script.runs("settingsWindowSetWindowDimensions(1280, 720)"));
     EXPECT_EQ(Settings::window.width, 1280u);
@@ -107,11 +110,13 @@ TEST_F(NativesCoreTest, ScriptsSetSettingsButNotTheUsersCommandsOrLogFile) {
 
 TEST_F(NativesCoreTest, SavingFromAScriptKeepsTheUsersCommandsInTheFile) {
     std::string path = project.root() + "/settings.json";
-    test::writeFile(path, R"({"gui": {"glslValidatorCommand": "mine <file>", "tool": false}, "audio": {"mute": false}})");
+    test::writeFile(path, R"({"gui": {"glslValidatorCommand": "mine <file>", "tool": false}, "audio": {"mute": false},
+                              "note": "kept by every save"})");
     ASSERT_TRUE(Settings::loadSettings(path));
-    // The command line may have set another validator health command for this run only.
+    // The command line may have set another validator health command, log file and project for this run only.
     Settings::gui.glslValidatorHealthCommand = "fromCommandLine";
     Settings::gui.logFile = "run.log";
+    Settings::gui.projectPath = "/elsewhere/";
     Settings::audio.mute = true;
     script.log("settingsSaveSettings()");
 
@@ -119,7 +124,9 @@ TEST_F(NativesCoreTest, SavingFromAScriptKeepsTheUsersCommandsInTheFile) {
     EXPECT_EQ(saved["gui"]["glslValidatorCommand"], "mine <file>");
     EXPECT_FALSE(saved["gui"].contains("glslValidatorHealthCommand"));
     EXPECT_FALSE(saved["gui"].contains("logFile"));
+    EXPECT_FALSE(saved["gui"].contains("projectPath"));
     EXPECT_EQ(saved["audio"]["mute"], true);
+    EXPECT_EQ(saved["note"], "kept by every save");
 
     // Read back, the user's own values are what is in effect.
     Settings::resetToDefaults();
@@ -127,6 +134,15 @@ TEST_F(NativesCoreTest, SavingFromAScriptKeepsTheUsersCommandsInTheFile) {
     EXPECT_EQ(Settings::gui.glslValidatorCommand, "mine <file>");
     EXPECT_EQ(Settings::gui.glslValidatorHealthCommand, GuiSettings().glslValidatorHealthCommand);
     EXPECT_TRUE(Settings::audio.mute);
+}
+
+TEST_F(NativesCoreTest, ANewDemoSettingsFileIsSavedIntoTheProject) {
+    std::filesystem::remove(project.root() + "/data/script.json");
+    Settings::demo.title = "saved by the script";
+    script.log("settingsDemoSaveDemoSettings()");
+    EXPECT_FALSE(std::filesystem::exists(project.root() + "/script.json"));
+    ASSERT_TRUE(std::filesystem::exists(project.root() + "/data/script.json"));
+    EXPECT_EQ(nlohmann::json::parse(test::readFile(project.root() + "/data/script.json"))["title"], "saved by the script");
 }
 
 TEST_F(NativesCoreTest, UserExitAndMenuQuitTakeOnlyBooleans) {
