@@ -129,8 +129,16 @@ WindowSettings::WindowSettings() {
 }
 
 void WindowSettings::setWindowDimensions(unsigned width_, unsigned height_) {
-    width = width_;
-    height = height_;
+    // A window of 100,000 pixels a side (asked for by a demo's script or settings) would take
+    // minutes and gigabytes before the first frame: the size before is kept instead.
+    constexpr unsigned MAX_WINDOW_SIDE = 16384;
+    if (width_ > MAX_WINDOW_SIDE || height_ > MAX_WINDOW_SIDE) {
+        LOG_WARNING("Ignoring window size %ux%u: a side can be at most %u pixels; keeping %ux%u", width_, height_, MAX_WINDOW_SIDE,
+                    width, height);
+    } else {
+        width = width_;
+        height = height_;
+    }
     fitCanvasToWindow();
 }
 
@@ -223,11 +231,13 @@ void to_json(nlohmann::json& json, const WindowSettings& s) {
 void from_json(const nlohmann::json& json, WindowSettings& settings) {
     requireObject(json, "\"window\"");
     WindowSettings s;
-    readJsonField(json, "height", s.height);
-    readJsonField(json, "width", s.width);
+    unsigned height = s.height;
+    unsigned width = s.width;
+    readJsonField(json, "height", height);
+    readJsonField(json, "width", width);
     readJsonField(json, "fullscreen", s.fullscreen);
     readJsonField(json, "verticalSync", s.verticalSync);
-    s.setWindowDimensions(s.width, s.height);
+    s.setWindowDimensions(width, height);
     settings = s;
 }
 

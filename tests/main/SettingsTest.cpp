@@ -192,6 +192,22 @@ TEST_F(SettingsTest, NumbersOutsideWhatTheyCanMeanAreOneWarningAndKeepTheDefault
     EXPECT_EQ(Settings::demo.beatsPerMinute, 174.0);
 }
 
+TEST_F(SettingsTest, AHugeWindowIsRefusedAndTheSizeBeforeKept) {
+    std::string output = test::captureOutput([]() {
+        EXPECT_TRUE(Settings::loadSettingsFromString(R"({"window": {"width": 100000, "height": 720}})"));
+    });
+    EXPECT_NE(output.find("Ignoring window size 100000x720: a side can be at most 16384 pixels; keeping 1920x1080"), std::string::npos)
+        << output;
+    EXPECT_EQ(Settings::window.width, 1920u);
+    EXPECT_EQ(Settings::window.height, 1080u);
+    // As a script asks for it.
+    Settings::window.setWindowDimensions(1280, 720);
+    output = test::captureOutput([]() { Settings::window.setWindowDimensions(4000, 4294967295u); });
+    EXPECT_NE(output.find("keeping 1280x720"), std::string::npos) << output;
+    EXPECT_EQ(Settings::window.width, 1280u);
+    EXPECT_EQ(Settings::window.canvasHeight, 720u);
+}
+
 TEST_F(SettingsTest, SavesKeepUnknownKeysTheLinkTheModeAndReadOnlyFiles) {
     std::string target = dir.write("real-settings.json", R"({"future": {"x": 1}, "gui": {"newKey": "kept", "tool": false}})");
     ASSERT_EQ(chmod(target.c_str(), 0600), 0);
