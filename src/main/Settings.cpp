@@ -8,6 +8,7 @@
 #include "io/File.h"
 #include "io/FileContents.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <cstdio>
@@ -25,6 +26,7 @@ GuiSettings Settings::gui;
 WindowSettings Settings::window;
 AudioSettings Settings::audio;
 LoggerSettings Settings::logger;
+LimitsSettings Settings::limits;
 bool Settings::showMenu = true;
 std::string Settings::settingsFile = "settings.json";
 
@@ -267,6 +269,25 @@ void from_json(const nlohmann::json& json, AudioSettings& settings) {
     settings = s;
 }
 
+void to_json(nlohmann::json& json, const LimitsSettings& s) {
+    json = nlohmann::json{{"maxFileMegabytes", s.maxFileMegabytes}, {"maxImagePixels", s.maxImagePixels},
+                          {"maxSongMegabytes", s.maxSongMegabytes}};
+}
+
+void from_json(const nlohmann::json& json, LimitsSettings& settings) {
+    requireObject(json, "\"limits\"");
+    LimitsSettings s;
+    const LimitsSettings defaults;
+    readJsonField(json, "maxFileMegabytes", s.maxFileMegabytes);
+    readJsonField(json, "maxImagePixels", s.maxImagePixels);
+    readJsonField(json, "maxSongMegabytes", s.maxSongMegabytes);
+    keepWithin("limits.maxFileMegabytes", s.maxFileMegabytes, 1, 1 << 20, false, defaults.maxFileMegabytes);
+    keepWithin("limits.maxImagePixels", s.maxImagePixels, 1, 65536.0 * 65536.0, false, defaults.maxImagePixels);
+    // Song sizes are counted in 32-bit bytes.
+    keepWithin("limits.maxSongMegabytes", s.maxSongMegabytes, 1, 2047, false, defaults.maxSongMegabytes);
+    settings = s;
+}
+
 void to_json(nlohmann::json& json, const FftSettings& s) {
     json = nlohmann::json{{"enable", s.enable}, {"divisor", s.divisor}, {"clipMin", s.clipMin}, {"clipMax", s.clipMax}};
 }
@@ -427,6 +448,7 @@ void applySettingsDocument(const nlohmann::json& document) {
     if (document.contains("window")) Settings::window = document.at("window").get<WindowSettings>();
     if (document.contains("logger")) Settings::logger = document.at("logger").get<LoggerSettings>();
     if (document.contains("audio")) Settings::audio = document.at("audio").get<AudioSettings>();
+    if (document.contains("limits")) Settings::limits = document.at("limits").get<LimitsSettings>();
     if (document.contains("showMenu")) Settings::showMenu = document.at("showMenu").get<bool>();
 }
 
@@ -454,7 +476,18 @@ bool staysInside(const std::string& path) {
 }
 
 // Puts back what a demo's own settings file may not change, with a WARNING for each.
-void refuseFromDemo(const GuiSettings& before, const std::string& path) {
+void refuseFromDemo(const GuiSettings& before, const LimitsSettings& limitsBefore, const std::string& path) {
+    // Limits protect the user's machine: a demo may ask for less, not for more.
+    LimitsSettings& limits = Settings::limits;
+    if (limits.maxFileMegabytes > limitsBefore.maxFileMegabytes || limits.maxImagePixels > limitsBefore.maxImagePixels ||
+        limits.maxSongMegabytes > limitsBefore.maxSongMegabytes) {
+        LOG_WARNING("Ignoring the raised limits in the demo's settings file '%s': limits are raised only in your own settings "
+                    "(--settings-file)",
+                    path.c_str());
+        limits.maxFileMegabytes = std::min(limits.maxFileMegabytes, limitsBefore.maxFileMegabytes);
+        limits.maxImagePixels = std::min(limits.maxImagePixels, limitsBefore.maxImagePixels);
+        limits.maxSongMegabytes = std::min(limits.maxSongMegabytes, limitsBefore.maxSongMegabytes);
+    }
     struct Command {
         const char* key;
         std::string GuiSettings::*field;
@@ -499,6 +532,7 @@ bool Settings::loadSettings(std::string path, Source source) {
     }
     LOG_INFO("Loading settings. file:'%s'", path.c_str());
     GuiSettings before = gui;
+    LimitsSettings limitsBefore = limits;
     bool applied = true;
     try {
         applySettingsDocument(parseJsonDocument(content));
@@ -508,7 +542,7 @@ bool Settings::loadSettings(std::string path, Source source) {
     }
     // Also after a failure: the sections read before it stay applied.
     if (source == Source::DEMO) {
-        refuseFromDemo(before, path);
+        refuseFromDemo(before, limitsBefore, path);
     }
     if (!applied) {
         return false;
@@ -532,7 +566,7 @@ namespace {
 
 nlohmann::json settingsDocument() {
     return nlohmann::json{{"gui", Settings::gui}, {"window", Settings::window}, {"logger", Settings::logger},
-                          {"audio", Settings::audio}, {"showMenu", Settings::showMenu}};
+                          {"audio", Settings::audio}, {"limits", Settings::limits}, {"showMenu", Settings::showMenu}};
 }
 
 // A text that is not UTF-8 (a project folder named in another encoding on the command line)
@@ -592,6 +626,7 @@ void Settings::resetToDefaults() {
     window = WindowSettings();
     audio = AudioSettings();
     logger = LoggerSettings();
+    limits = LimitsSettings();
     showMenu = true;
     settingsFile = "settings.json";
 }

@@ -68,6 +68,18 @@ struct AudioSettings {
     bool timeSource = false;
 };
 
+// How much of the machine one file of a demo may take: a small file can declare a picture of
+// gigabytes or a song of days. Checked before anything that large is allocated. They protect
+// the user, so a demo's own settings file can lower them but not raise them.
+struct LimitsSettings {
+    // The largest file read, in megabytes.
+    unsigned maxFileMegabytes = 256;
+    // The largest picture decoded (an image, or a video frame), in pixels.
+    uint64_t maxImagePixels = uint64_t{8192} * 8192;
+    // The most decoded sound a song may have, in megabytes (about 3 hours of 48 kHz stereo at 2047).
+    unsigned maxSongMegabytes = 2047;
+};
+
 struct FftSettings {
     bool enable = false;
     double divisor = 25.0;
@@ -146,6 +158,7 @@ public:
     static WindowSettings window;
     static AudioSettings audio;
     static LoggerSettings logger;
+    static LimitsSettings limits;
     static bool showMenu;
     static std::string settingsFile;
 
@@ -173,6 +186,8 @@ void to_json(nlohmann::json& json, const LoggerSettings& settings);
 void from_json(const nlohmann::json& json, LoggerSettings& settings);
 void to_json(nlohmann::json& json, const AudioSettings& settings);
 void from_json(const nlohmann::json& json, AudioSettings& settings);
+void to_json(nlohmann::json& json, const LimitsSettings& settings);
+void from_json(const nlohmann::json& json, LimitsSettings& settings);
 void to_json(nlohmann::json& json, const FftSettings& settings);
 void from_json(const nlohmann::json& json, FftSettings& settings);
 void to_json(nlohmann::json& json, const ModelSettings& settings);

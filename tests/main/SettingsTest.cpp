@@ -208,6 +208,26 @@ TEST_F(SettingsTest, AHugeWindowIsRefusedAndTheSizeBeforeKept) {
     EXPECT_EQ(Settings::window.canvasHeight, 720u);
 }
 
+TEST_F(SettingsTest, LimitsAreTheUsersToRaiseAndADemosToLower) {
+    test::TempDir dir;
+    std::string mine = dir.write("mine.json", R"({"limits": {"maxFileMegabytes": 512, "maxImagePixels": 1000000}})");
+    ASSERT_TRUE(Settings::loadSettings(mine));
+    EXPECT_EQ(Settings::limits.maxFileMegabytes, 512u);
+    EXPECT_EQ(Settings::limits.maxImagePixels, 1000000u);
+
+    // A downloaded demo's own file: raising is refused (once, named), lowering taken.
+    std::string demos = dir.write("demo.json", R"({"limits": {"maxFileMegabytes": 100000, "maxImagePixels": 10, "maxSongMegabytes": 64}})");
+    std::string output = test::captureOutput([&]() { EXPECT_TRUE(Settings::loadSettings(demos, Settings::Source::DEMO)); });
+    EXPECT_NE(output.find("Ignoring the raised limits in the demo's settings file '" + demos + "'"), std::string::npos) << output;
+    EXPECT_EQ(Settings::limits.maxFileMegabytes, 512u);
+    EXPECT_EQ(Settings::limits.maxImagePixels, 10u);
+    EXPECT_EQ(Settings::limits.maxSongMegabytes, 64u);
+
+    output = test::captureOutput([]() { EXPECT_TRUE(Settings::loadSettingsFromString(R"({"limits": {"maxSongMegabytes": 5000}})")); });
+    EXPECT_NE(output.find("Setting limits.maxSongMegabytes is 5000, expected a value from 1 to 2047; keeping 2047"), std::string::npos)
+        << output;
+}
+
 TEST_F(SettingsTest, SavesKeepUnknownKeysTheLinkTheModeAndReadOnlyFiles) {
     std::string target = dir.write("real-settings.json", R"({"future": {"x": 1}, "gui": {"newKey": "kept", "tool": false}})");
     ASSERT_EQ(chmod(target.c_str(), 0600), 0);

@@ -2,6 +2,7 @@
 
 #include "Logger.h"
 #include "audio/Audio.h"
+#include "Settings.h"
 #include "base/SystemTime.h"
 
 #include <ogg/ogg.h>
@@ -227,10 +228,12 @@ bool AudioFileOgg::decodeMemory(const unsigned char* bytes, size_t size) {
         LOG_ERROR("Ogg vorbis file has no valid length (%lld samples), it is broken or truncated. file:'%s'", static_cast<long long>(frames), path);
         return false;
     }
-    const int64_t maxBytes = std::numeric_limits<int32_t>::max();
+    const int64_t maxBytes = std::min<int64_t>(std::numeric_limits<int32_t>::max(), int64_t{Settings::limits.maxSongMegabytes} << 20);
     if (frames > maxBytes / frameSize) {
-        LOG_ERROR("Ogg vorbis header gives a length of %lld samples (%.0f seconds), more than the 2 GiB of PCM a song may have. file:'%s'",
-                  static_cast<long long>(frames), static_cast<double>(frames) / static_cast<double>(streamRate), path);
+        LOG_ERROR("Ogg vorbis header gives a length of %lld samples (%.0f seconds), more than the %lld MB of decoded sound a song may "
+                  "have (limits.maxSongMegabytes). file:'%s'",
+                  static_cast<long long>(frames), static_cast<double>(frames) / static_cast<double>(streamRate),
+                  static_cast<long long>(maxBytes >> 20), path);
         return false;
     }
     const int64_t claimedBytes = frames * frameSize;

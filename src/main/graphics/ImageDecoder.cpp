@@ -1,5 +1,7 @@
 #include "graphics/ImageDecoder.h"
 
+#include "Settings.h"
+
 #include <stb_image.h>
 
 #include <climits>
@@ -14,8 +16,6 @@ namespace {
 // allocated.
 constexpr uint64_t MAX_EXPANSION = 1032;
 constexpr uint64_t HEADER_ALLOWANCE = 4096;
-// The largest picture decoded: 256 MB of RGBA.
-constexpr uint64_t MAX_PIXELS = uint64_t{8192} * 8192;
 
 }  // namespace
 
@@ -46,9 +46,10 @@ bool decodeImage(const unsigned char* bytes, uint64_t length, int maxTextureSize
         return false;
     }
     // A small file can declare a picture of gigabytes; decoding it would take the memory first.
-    if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > MAX_PIXELS) {
+    const uint64_t maxPixels = Settings::limits.maxImagePixels;
+    if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > maxPixels) {
         image.error = "declared size " + std::to_string(width) + "x" + std::to_string(height) + " is above " +
-                      std::to_string(MAX_PIXELS) + " pixels (8192 x 8192)";
+                      std::to_string(maxPixels) + " pixels (limits.maxImagePixels)";
         return false;
     }
     // The least raw data any picture of this size needs: one bit per pixel plus a filter byte per row.

@@ -15,7 +15,7 @@ struct DecodedImage {
 };
 
 // False with `image.error` set when the bytes are no picture, a damaged one, or one larger than
-// `maxTextureSize` a side (0: no such limit) or 8192 x 8192 pixels.
+// `maxTextureSize` a side (0: no such limit) or the setting limits.maxImagePixels.
 bool decodeImage(const unsigned char* bytes, uint64_t length, int maxTextureSize, DecodedImage& image);
 // Frees the pixels of a successful decode.
 void freeDecodedImage(DecodedImage& image);

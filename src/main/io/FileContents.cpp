@@ -1,5 +1,7 @@
 #include "io/FileContents.h"
 
+#include "Settings.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+uint64_t maxReadBytes() {
+    return static_cast<uint64_t>(Settings::limits.maxFileMegabytes) << 20;
+}
 
 int openRegularFile(const std::string& path, uint64_t& size, std::string& error) {
     error.clear();
@@ -25,8 +31,8 @@ int openRegularFile(const std::string& path, uint64_t& size, std::string& error)
         error = strerror(errno);
     } else if (!S_ISREG(status.st_mode)) {
         error = S_ISDIR(status.st_mode) ? "it is a folder" : "it is not a regular file";
-    } else if (static_cast<uint64_t>(status.st_size) > MAX_READ_BYTES) {
-        error = "it is larger than " + std::to_string(MAX_READ_BYTES >> 20) + " MB";
+    } else if (static_cast<uint64_t>(status.st_size) > maxReadBytes()) {
+        error = "it is larger than " + std::to_string(maxReadBytes() >> 20) + " MB (limits.maxFileMegabytes)";
     }
     if (!error.empty()) {
         close(descriptor);
@@ -66,8 +72,8 @@ bool readWholeFile(const std::string& path, std::string& content, std::string& e
             break;
         }
         // A file that grows while it is read is still held to the limit.
-        if (bytes.size() + static_cast<size_t>(count) > MAX_READ_BYTES) {
-            error = "it is larger than " + std::to_string(MAX_READ_BYTES >> 20) + " MB";
+        if (bytes.size() + static_cast<size_t>(count) > maxReadBytes()) {
+            error = "it is larger than " + std::to_string(maxReadBytes() >> 20) + " MB (limits.maxFileMegabytes)";
             close(descriptor);
             return false;
         }

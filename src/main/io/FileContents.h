@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <string>
 
-// The largest file read: far above any demo's asset, and a file that claims more (or a device
-// that never ends) must not take the machine's memory.
-constexpr uint64_t MAX_READ_BYTES = uint64_t{256} << 20;
+// The largest file read (limits.maxFileMegabytes): far above any demo's asset, and a file that
+// claims more (or a device that never ends) must not take the machine's memory.
+uint64_t maxReadBytes();
 
 // Opens a regular file for reading without ever blocking: a FIFO, a device or a folder is
-// refused, not waited on, and so is a file above MAX_READ_BYTES. Returns the descriptor and
+// refused, not waited on, and so is a file above maxReadBytes(). Returns the descriptor and
 // the file's size, or -1 with a reason (an empty reason: the file does not exist).
 int openRegularFile(const std::string& path, uint64_t& size, std::string& error);
 

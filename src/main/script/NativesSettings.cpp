@@ -33,7 +33,14 @@ duk_ret_t duk_settingsLoadSettingsFromString(duk_context* ctx) {
         return 0;
     }
     GuiSettings before = Settings::gui;
+    LimitsSettings limitsBefore = Settings::limits;
     Settings::loadSettingsFromString(json);
+    const LimitsSettings& limits = Settings::limits;
+    if (limits.maxFileMegabytes != limitsBefore.maxFileMegabytes || limits.maxImagePixels != limitsBefore.maxImagePixels ||
+        limits.maxSongMegabytes != limitsBefore.maxSongMegabytes) {
+        LOG_WARNING("Scripts cannot change the setting 'limits', keeping the user's");
+        Settings::limits = limitsBefore;
+    }
     for (const ProtectedKey& entry : PROTECTED_KEYS) {
         std::string& value = Settings::gui.*entry.field;
         if (value != before.*entry.field) {

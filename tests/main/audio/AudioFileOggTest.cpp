@@ -95,8 +95,9 @@ TEST_F(AudioFileOggTest, BrokenFilesFailWithTheirMessage) {
          "Frequency (44100 -> 48000) has changed in the ogg. This is not supported, please re-encode the audio! rawPosition:"},
         {"mixed-channels.ogg", test::readFile(r44) + test::readFile(mono),
          "Amount of channels (2 -> 1) has changed in the ogg. This is not supported, please re-encode the audio! rawPosition:"},
-        {"huge.ogg", audiotest::withLastGranule(goodBytes, int64_t(1) << 40), "more than the 2 GiB of PCM a song may have"},
-        {"overflowing.ogg", audiotest::withLastGranule(goodBytes, std::numeric_limits<int64_t>::max()), "more than the 2 GiB of PCM a song may have"},
+        {"huge.ogg", audiotest::withLastGranule(goodBytes, int64_t(1) << 40),
+         "more than the 2047 MB of decoded sound a song may have (limits.maxSongMegabytes)"},
+        {"overflowing.ogg", audiotest::withLastGranule(goodBytes, std::numeric_limits<int64_t>::max()), "more than the 2047 MB"},
         {"negative.ogg", audiotest::withLastGranule(goodBytes, -1000), "Ogg vorbis file has no valid length (0 samples), it is broken or truncated."},
     };
     for (const Case& c : cases) {
@@ -110,6 +111,26 @@ TEST_F(AudioFileOggTest, BrokenFilesFailWithTheirMessage) {
         EXPECT_EQ(file.getPcmData(), nullptr);
         EXPECT_EQ(file.getPcmDataDecodedSize(), 0);
     }
+}
+
+TEST_F(AudioFileOggTest, ASongLongerThanTheUsersLimitIsRefused) {
+    test::SettingsGuard settings;
+    // Two seconds of 44.1 kHz stereo: 344 KB of decoded sound.
+    std::string path = dir.file("two-seconds.ogg");
+    audiotest::makeSine(path, 2.0, 44100);
+    Settings::limits.maxSongMegabytes = 1;
+    AudioFileOgg fits(path);
+    bool loaded = false;
+    loadLogging(fits, loaded);
+    EXPECT_TRUE(loaded);
+    // The header's length alone decides: one claiming an hour is refused before decoding.
+    std::string hour = dir.write("hour.ogg", audiotest::withLastGranule(test::readFile(path), int64_t{44100} * 3600));
+    AudioFileOgg tooLong(hour);
+    std::string log = loadLogging(tooLong, loaded);
+    EXPECT_FALSE(loaded);
+    EXPECT_NE(log.find("(3600 seconds), more than the 1 MB of decoded sound a song may have (limits.maxSongMegabytes)"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(AudioFileOggTest, MixedRateErrorReportsBothRates) {

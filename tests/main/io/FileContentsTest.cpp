@@ -1,3 +1,4 @@
+#include "Settings.h"
 #include "io/File.h"
 #include "io/FileContents.h"
 #include "support/TestSupport.h"
@@ -17,7 +18,7 @@ TEST(FileContentsTest, OnlyRegularFilesOfBoundedSizeAreRead) {
     std::string fifo = dir.file("fifo.json");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::string sparse = dir.file("huge.json");
-    ASSERT_EQ(truncate(dir.write("huge.json", "").c_str(), static_cast<off_t>(MAX_READ_BYTES + 1)), 0);
+    ASSERT_EQ(truncate(dir.write("huge.json", "").c_str(), static_cast<off_t>(maxReadBytes() + 1)), 0);
     std::string folder = dir.file("folder");
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     const struct {
@@ -26,7 +27,7 @@ TEST(FileContentsTest, OnlyRegularFilesOfBoundedSizeAreRead) {
     } cases[] = {
         {fifo, "it is not a regular file"},
         {"/dev/zero", "it is not a regular file"},
-        {sparse, "it is larger than 256 MB"},
+        {sparse, "it is larger than 256 MB (limits.maxFileMegabytes)"},
         {folder, "it is a folder"},
         {dir.file("missing.json"), ""},
     };
@@ -46,6 +47,20 @@ TEST(FileContentsTest, OnlyRegularFilesOfBoundedSizeAreRead) {
     File resource(fifo);
     std::string log = test::captureOutput([&]() { EXPECT_FALSE(resource.loadRaw()); });
     EXPECT_NE(log.find("Could not open file '" + fifo + "' for reading. (it is not a regular file)"), std::string::npos) << log;
+}
+
+TEST(FileContentsTest, TheLimitIsTheUsersSetting) {
+    test::SettingsGuard settings;
+    test::TempDir dir;
+    std::string twoMegabytes = dir.write("two.bin", std::string(2 << 20, 'x'));
+    Settings::limits.maxFileMegabytes = 1;
+    std::string content;
+    std::string error;
+    EXPECT_FALSE(readWholeFile(twoMegabytes, content, error));
+    EXPECT_EQ(error, "it is larger than 1 MB (limits.maxFileMegabytes)");
+    Settings::limits.maxFileMegabytes = 3;
+    EXPECT_TRUE(readWholeFile(twoMegabytes, content, error)) << error;
+    EXPECT_EQ(content.size(), size_t{2} << 20);
 }
 
 }  // namespace

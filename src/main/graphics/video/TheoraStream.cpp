@@ -1,5 +1,7 @@
 #include "graphics/video/TheoraStream.h"
 
+#include "Settings.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -182,10 +184,11 @@ bool TheoraStream::checkHeader() {
     }
     const uint64_t frameWidth = info.frame_width;
     const uint64_t frameHeight = info.frame_height;
+    const uint64_t maxPixels = std::min(MAX_PIXELS, Settings::limits.maxImagePixels);
     if (frameWidth == 0 || frameHeight == 0 || frameWidth > MAX_SIDE || frameHeight > MAX_SIDE ||
-        frameWidth * frameHeight > MAX_PIXELS) {
+        frameWidth * frameHeight > maxPixels) {
         error = "frame size " + sizeText(info.frame_width, info.frame_height) + " is outside 1x1 to " + sizeText(MAX_SIDE, MAX_SIDE) +
-                " (at most " + std::to_string(MAX_PIXELS) + " pixels)";
+                " (at most " + std::to_string(maxPixels) + " pixels, limits.maxImagePixels)";
         return false;
     }
     if (info.pic_width == 0 || info.pic_height == 0 || static_cast<uint64_t>(info.pic_x) + info.pic_width > frameWidth ||

@@ -87,7 +87,7 @@ TEST_F(NativesCoreTest, ScriptsSetSettingsButNotTheUsersCommandsOrLogFile) {
         "var s = JSON.parse(JSON.stringify(Settings));"
         "s.audio.mute = true; s.gui.gnuRocketPort = 4444;"
         "s.gui.glslValidatorCommand = 'touch /tmp/owned'; s.gui.glslValidatorHealthCommand = 'sh -c x';"
-        "s.gui.logFile = '/etc/passwd'; s.gui.projectPath = '/';"
+        "s.gui.logFile = '/etc/passwd'; s.gui.projectPath = '/'; s.limits.maxFileMegabytes = 100000;"
         "settingsLoadSettingsFromString(JSON.stringify(s));");
     EXPECT_TRUE(Settings::audio.mute);
     EXPECT_EQ(Settings::gui.gnuRocketPort, 4444);
@@ -99,6 +99,8 @@ TEST_F(NativesCoreTest, ScriptsSetSettingsButNotTheUsersCommandsOrLogFile) {
     // The project folder bounds what a demo reads: "/" would open the whole machine.
     EXPECT_NE(log.find("Scripts cannot change the setting 'projectPath'"), std::string::npos) << log;
     EXPECT_NE(Settings::gui.projectPath, "/");
+    EXPECT_NE(log.find("Scripts cannot change the setting 'limits'"), std::string::npos) << log;
+    EXPECT_EQ(Settings::limits.maxFileMegabytes, LimitsSettings().maxFileMegabytes);
 
     EXPECT_TRUE(script.runs("settingsWindowSetWindowDimensions(1280, 720)"));
     EXPECT_EQ(Settings::window.width, 1280u);
