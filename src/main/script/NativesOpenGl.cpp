@@ -151,6 +151,32 @@ duk_ret_t duk_glHint(duk_context* ctx) {
     return 0;
 }
 
+// Only the blend factors of the constants below and their colour counterparts: any other value
+// would leave an OpenGL error for the next definition to be blamed for.
+bool isBlendFactor(unsigned factor) {
+    switch (factor) {
+    case GL_ZERO: case GL_ONE: case GL_SRC_COLOR: case GL_ONE_MINUS_SRC_COLOR: case GL_SRC_ALPHA:
+    case GL_ONE_MINUS_SRC_ALPHA: case GL_DST_ALPHA: case GL_ONE_MINUS_DST_ALPHA: case GL_DST_COLOR:
+    case GL_ONE_MINUS_DST_COLOR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+duk_ret_t duk_glBlendFunc(duk_context* ctx) {
+    unsigned source = duk_get_uint(ctx, 0);
+    unsigned destination = duk_get_uint(ctx, 1);
+    if (!isBlendFactor(source) || !isBlendFactor(destination)) {
+        LOG_ERROR("glBlendFunc: not a blend factor. source:%u, destination:%u", source, destination);
+        return 0;
+    }
+    if (native::hasGraphicsContext("glBlendFunc")) {
+        glBlendFunc(source, destination);
+    }
+    return 0;
+}
+
 duk_ret_t duk_glBindTexture(duk_context* ctx) {
     unsigned target = duk_get_uint(ctx, 0);
     unsigned texture = duk_get_uint(ctx, 1);
@@ -269,6 +295,7 @@ const NativeFunction OPENGL_FUNCTIONS[] = {
     {"glDisable", duk_glDisable, 1},
     {"glHint", duk_glHint, 2},
     {"glBindTexture", duk_glBindTexture, 2},
+    {"glBlendFunc", duk_glBlendFunc, 2},
 };
 
 const NativeConstant OPENGL_CONSTANTS[] = {
@@ -277,6 +304,10 @@ const NativeConstant OPENGL_CONSTANTS[] = {
     {"GL_LINE_STIPPLE", LEGACY_CONSTANT},
     {"GL_CURRENT_BIT", LEGACY_CONSTANT},
     {"GL_BLEND", 3042},
+    {"GL_ZERO", 0},
+    {"GL_ONE", 1},
+    {"GL_SRC_ALPHA", 770},
+    {"GL_ONE_MINUS_SRC_ALPHA", 771},
     {"GL_LINE_SMOOTH", 2848},
     {"GL_POINTS", 0},
     {"GL_LINES", 1},

@@ -12,8 +12,6 @@
  */
 
 var GL_DEPTH_BUFFER_BIT = -1;
-var GL_SRC_ALPHA = -1;
-var GL_ONE = -1;
 
 var GL = function () {
     if (!(this instanceof GL)) {
@@ -28,6 +26,7 @@ var GL = function () {
 GL.prototype.DEPTH_BUFFER_BIT = GL_DEPTH_BUFFER_BIT;
 GL.prototype.SRC_ALPHA = GL_SRC_ALPHA;
 GL.prototype.ONE = GL_ONE;
+GL.prototype.ONE_MINUS_SRC_ALPHA = GL_ONE_MINUS_SRC_ALPHA;
 
 GL.prototype.clear = function (mask) {
     loggerWarning("clear not implemented");

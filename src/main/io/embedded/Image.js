@@ -56,15 +56,29 @@ Image.prototype.setSizeToScreenSize = function () {
     setTextureSizeToScreenSize(this.ptr);
 };
 
+// Draws with the blending chosen by setBlendFunc, then puts back the engine's usual blending
+// (source alpha over what is there), so the choice never leaks into later drawing.
 Image.prototype.draw = function () {
-    drawTexture(this.ptr);
+    if (this.blend === undefined) {
+        drawTexture(this.ptr);
+        return;
+    }
+    glBlendFunc(this.blend.src, this.blend.dst);
+    try {
+        drawTexture(this.ptr);
+    } finally {
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
 };
 
 Image.prototype.setDefaults = function () {
+    this.blend = undefined;
 };
 
+// The blend factors of the next draw(), for example (gl.SRC_ALPHA, gl.ONE) to add the picture
+// to what is under it.
 Image.prototype.setBlendFunc = function (src, dst) {
-    loggerWarning("setBlendFunc not implemented");
+    this.blend = {src: src, dst: dst};
 };
 
 Image.prototype.setCanvasDimensions = function (width, height) {

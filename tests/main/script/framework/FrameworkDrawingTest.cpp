@@ -331,6 +331,30 @@ TEST_F(FrameworkDrawingTest, AnnouncedResourcesFillTheLoadingProgress) {
     EXPECT_TRUE(near(at(1.0, 960, 540), RED));
 }
 
+TEST_F(FrameworkDrawingTest, AdditiveImagesAddUpAndLeaveLaterDrawingBlendedAsUsual) {
+    // Over blue: the left half red at half opacity added (magenta-ish), then the right half red
+    // at half opacity blended as usual (half red, half blue); the later one proves the additive
+    // blending did not outlive its image.
+    play(R"(Demo.prototype.init = function() { this.loader.addAnimation([
+        {start: 0, duration: 10, layer: 1, image: "_embedded/defaultWhite.png", color: [{r: 0, g: 0, b: 255}]},
+        {start: 0, duration: 10, layer: 2, image: "_embedded/defaultWhite.png", additive: true,
+         scale: [{x: 0.5, y: 1}], position: [{x: 480, y: 540}], color: [{r: 255, g: 0, b: 0, a: 128}]},
+        {start: 0, duration: 10, layer: 3, image: "_embedded/defaultWhite.png",
+         scale: [{x: 0.5, y: 1}], position: [{x: 1440, y: 540}], color: [{r: 255, g: 0, b: 0, a: 128}]}
+    ]); };)");
+    std::string log = frameLog(1.0);
+    EXPECT_TRUE(near(pixel(480, 540), Rgba{128, 0, 255, 255})) << log;
+    EXPECT_TRUE(near(pixel(1440, 540), Rgba{128, 0, 127, 255})) << log;
+    EXPECT_TRUE(test::logHeaders(log, "WARNING").empty()) << log;
+
+    // A script handing glBlendFunc something that is no blend factor is told so, and drawing
+    // carries on as usual.
+    std::string refused = test::captureOutput([]() { test::ScriptRunner().value("glBlendFunc(12345, 1); 0"); });
+    EXPECT_NE(refused.find("glBlendFunc: not a blend factor. source:12345, destination:1"), std::string::npos) << refused;
+    log = frameLog(2.0);
+    EXPECT_TRUE(near(pixel(1440, 540), Rgba{128, 0, 127, 255})) << log;
+}
+
 TEST_F(FrameworkDrawingTest, AnimatedImagesMatchTheirReferences) {
     run.write("tile.png", test::makeSolidPng(2, 2, 255, 255, 255));
     // A corner marker makes rotation and mirroring visible.

@@ -42,6 +42,7 @@ var testDisplayModes = [{width: 1920, height: 1080}, {width: 1280, height: 720},
 var GL_CURRENT_BIT = 3553;
 var GL_TEXTURE_2D = 3553;
 var GL_BLEND = 3042;
+var GL_ZERO = 0; var GL_ONE = 1; var GL_SRC_ALPHA = 770; var GL_ONE_MINUS_SRC_ALPHA = 771;
 var POINTS = 0; var LINES = 1; var LINE_LOOP = 2; var LINE_STRIP = 3; var TRIANGLES = 4; var TRIANGLE_STRIP = 5;
 
 function testNewHandle() {
@@ -111,7 +112,7 @@ function testTexture(name) {
     "meshGenerate", "meshDelete", "meshDraw", "lightSetType", "lightSetGenerateShadowMap", "lightSetOn",
     "lightSetOff", "lightSetAmbientColor", "lightSetDiffuseColor", "lightSetSpecularColor",
     "lightSetPosition", "lightSetDirection", "setCameraPerspective", "setCameraPosition",
-    "setCameraLookAt", "setCameraUpVector", "glColor4f", "glUniformf", "glUniformi",
+    "setCameraLookAt", "setCameraUpVector", "glColor4f", "glUniformf", "glUniformi", "glBlendFunc",
     "shaderProgramAddShaderByName", "socketDelete", "socketSetHost", "socketSetPort", "socketSetType",
     "settingsLoadSettingsFromString", "settingsDemoLoadDemoSettingsFromString",
     "settingsWindowSetWindowDimensions", "menuSetQuit"

@@ -143,13 +143,14 @@ TEST_F(PlayerTest, ImageWithTexturesUnitsAndVideo) {
          "  canvasHeight: 3, position: [{x: 5, y: 6}]}]");
     Calls first = drawScene(1);
     EXPECT_EQ(first, (Calls{"glPushMatrix()", "glPushAttrib(3553)", "glColor4f(1,1,1,1)",
-                            "loggerWarning(\"setBlendFunc not implemented\")", "setTexturePerspective3d(#1,1)",
+                            "setTexturePerspective3d(#1,1)",
                             "loggerWarning(\"setCanvasDimensions not implemented\")",
                             "loggerWarning(\"setTextureUvDimensions not implemented\")", "setTextureUnitTexture(#1,1,#3)",
                             "loggerWarning(\"setTexturePivot not implemented\")", "setTextureRotation(#1,0,0,45,1,1,1)",
                             "setTextureScale(#1,1,1,1)", "setTexturePosition(#1,5,6,0)", "setTextureColor(#1,255,255,255,255)",
                             "videoSetStartTime(#2,0)", "videoSetSpeed(#2,2)", "videoSetLoop(#2,1)", "videoPlay(#2)",
-                            "videoDraw(#2)", "drawTexture(#1)", "graphicsHandleErrors()", "glPopAttrib()", "glPopMatrix()"}));
+                            "videoDraw(#2)", "glBlendFunc(770,1)", "drawTexture(#1)", "glBlendFunc(770,771)",
+                            "graphicsHandleErrors()", "glPopAttrib()", "glPopMatrix()"}));
     EXPECT_EQ(drawScene(2, {"videoPlay", "videoDraw"}), Calls{"videoDraw(#2)"});
 }
 

@@ -15,7 +15,7 @@ TEST_F(WrappersTest, SingletonsAreTheFirstInstance) {
     for (const char* name : {"Graphics", "GL", "Timer", "TransformationMatrix"}) {
         EXPECT_TRUE(heap.truth(std::string("new ") + name + "() === new " + name + "()")) << name;
     }
-    EXPECT_TRUE(heap.truth("gl === new GL() && gl.DEPTH_BUFFER_BIT === GL_DEPTH_BUFFER_BIT && gl.ONE === -1"));
+    EXPECT_TRUE(heap.truth("gl === new GL() && gl.DEPTH_BUFFER_BIT === GL_DEPTH_BUFFER_BIT && gl.ONE === GL_ONE && gl.SRC_ALPHA === GL_SRC_ALPHA"));
 }
 
 TEST_F(WrappersTest, GraphicsSingletonsCallTheirNatives) {
