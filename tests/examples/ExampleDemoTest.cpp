@@ -1,6 +1,7 @@
 // The bundled example demo (examples/demo) played for real: frames at chosen times match their
-// references, every moment of it draws without an error, and the engine executable plays its
-// end and exits cleanly.
+// references, every moment of it draws without an error or warning, tool mode draws the same,
+// the engine executable plays its end and exits cleanly, and its command-line export has a
+// frame for every step of the whole demo.
 
 #include "support/GoldenImage.h"
 #include "support/PlayerRun.h"
@@ -22,6 +23,15 @@ namespace {
 
 const std::string EXAMPLE_DATA = std::string(ENGINE_SOURCE_DIR) + "/examples/demo/data";
 const std::string STARTER_DATA = std::string(ENGINE_SOURCE_DIR) + "/examples/starter/data";
+const double DEMO_LENGTH = 64.0;
+const double MOMENTS[] = {5.5, 26.0, 43.0, 55.5, 61.0};
+
+// Renders the frame a tenth of a second before a moment, then the moment, as playing does: a
+// light switched on while a frame draws casts its shadows from the next frame on.
+void renderPlayedUpTo(test::PlayerRun& run, double seconds) {
+    run.renderAt(seconds - 0.1);
+    run.renderAt(seconds);
+}
 
 // Copies an example's data folder into the run's own.
 void copyExample(const test::PlayerRun& run, const std::string& data = EXAMPLE_DATA) {
@@ -33,15 +43,16 @@ void copyExample(const test::PlayerRun& run, const std::string& data = EXAMPLE_D
     }
 }
 
-TEST(ExampleDemoTest, FramesAtThreeTimesMatchTheirReferences) {
+TEST(ExampleDemoTest, FramesAtChosenMomentsMatchTheirReferences) {
     test::PlayerRun run;
     copyExample(run);
     std::string log = test::captureOutput([&run]() { ASSERT_TRUE(run.start(384, 216)); });
     EXPECT_TRUE(test::logHeaders(log, "ERROR").empty()) << log;
 
-    // The intro with the logo settling, the intro's end fading out, and the plasma scene.
-    for (double seconds : {4.0, 11.5, 18.0}) {
-        run.renderAt(seconds);
+    // The title with its letters landing, the stage close up (shadows, both lights), the tunnel
+    // with the video and greetings, the credits over the stage, and the thanks.
+    for (double seconds : MOMENTS) {
+        renderPlayedUpTo(run, seconds);
         EXPECT_TRUE(test::matchesGolden(run.canvas(), "example-demo-" + std::to_string(static_cast<int>(seconds * 10)) + "ds"))
             << "at " << seconds << " s";
     }
@@ -52,7 +63,7 @@ TEST(ExampleDemoTest, EveryQuarterSecondDrawsWithoutErrors) {
     copyExample(run);
     ASSERT_TRUE(run.start(192, 108));
     std::string log = test::captureOutput([&run]() {
-        for (int quarter = 0; quarter < 24 * 4; quarter++) {
+        for (int quarter = 0; quarter < DEMO_LENGTH * 4; quarter++) {
             run.renderAt(quarter * 0.25);
         }
     });
@@ -61,14 +72,14 @@ TEST(ExampleDemoTest, EveryQuarterSecondDrawsWithoutErrors) {
 }
 
 TEST(ExampleDemoTest, ToolModeWithTheValidatorDrawsTheFramesOfPlayMode) {
-    const double moments[] = {4.0, 11.5, 18.0};
+    const double* moments = MOMENTS;
     std::vector<test::RgbaImage> played;
     {
         test::PlayerRun run;
         copyExample(run);
         ASSERT_TRUE(run.start(192, 108));
-        for (double seconds : moments) {
-            run.renderAt(seconds);
+        for (double seconds : MOMENTS) {
+            renderPlayedUpTo(run, seconds);
             played.push_back(run.canvas());
         }
     }
@@ -83,7 +94,7 @@ TEST(ExampleDemoTest, ToolModeWithTheValidatorDrawsTheFramesOfPlayMode) {
     EXPECT_EQ(log.find("Could not find GLSL validator"), std::string::npos) << "the validator must be installed\n" << log;
     EXPECT_TRUE(test::logHeaders(log, "ERROR").empty()) << log;
     for (size_t i = 0; i < played.size(); i++) {
-        run.renderAt(moments[i]);
+        renderPlayedUpTo(run, moments[i]);
         test::RgbaImage tool = run.canvas();
         ASSERT_EQ(tool.width, played[i].width);
         ASSERT_EQ(tool.height, played[i].height);
@@ -98,12 +109,28 @@ TEST(ExampleDemoTest, ToolModeWithTheValidatorDrawsTheFramesOfPlayMode) {
 TEST(ExampleDemoTest, EnginePlaysTheEndAndExitsCleanly) {
     test::TempDir dir;
     test::ProcessResult result = test::runEngine({"--project-path=" + EXAMPLE_DATA, "--show-menu=false", "--fullscreen=false",
-                                                  "--resolution=384x216", "--start-position=21", "--log-level=1"},
+                                                  "--resolution=384x216", "--start-position=62", "--log-level=1"},
                                                  dir.path(), {}, 120);
     std::string log = test::readFile(dir.file("stdout.log"));
     EXPECT_EQ(result.exitCode, 0) << result.output << log;
     EXPECT_TRUE(test::logHeaders(log, "ERROR").empty()) << log;
     EXPECT_NE(log.find("Demo finished."), std::string::npos) << log;
+}
+
+TEST(ExampleDemoTest, CommandLineExportHasAFrameForEveryStepOfTheDemo) {
+    test::TempDir dir;
+    test::ProcessResult result = test::runEngine({"--project-path=" + EXAMPLE_DATA, "--fullscreen=false", "--resolution=96x54",
+                                                  "--export=demo.mp4,fps=1"},
+                                                 dir.path(), {}, 600);
+    std::string log = test::readFile(dir.file("stdout.log"));
+    ASSERT_EQ(result.exitCode, 0) << result.output << log;
+    test::ProcessResult probe = test::runProcess({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+                                                  "stream=nb_read_frames,width,height", "-of", "csv=p=0", "demo.mp4"},
+                                                 dir.path());
+    ASSERT_EQ(probe.exitCode, 0) << probe.output;
+    EXPECT_EQ(probe.output, "96,54," + std::to_string(static_cast<int>(DEMO_LENGTH)) + "\n");
+    EXPECT_TRUE(test::logHeaders(log, "ERROR").empty()) << log;
+    EXPECT_TRUE(test::logHeaders(log, "WARNING").empty()) << log;
 }
 
 // The starter template an author copies: plays as it is, shows something at once, no warning.

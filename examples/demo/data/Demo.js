@@ -120,7 +120,7 @@ Demo.prototype.initStage = function() {
         // The camera follows the Rocket tracks through orbit().
         {start: 0, duration: 22, layer: 1, camera: "stage", perspective: [{fov: 50, near: 0.1, far: 100}],
          position: [{x: "{return orbit('x');}", y: "{return orbit('y');}", z: "{return orbit('z');}"}],
-         target: [{x: 0, y: 1.2, z: 0}]},
+         target: [{x: 0, y: 1.4, z: 0}]},
 
         {start: 0, duration: 22, layer: 2, object: "models/stage.obj"},
         // The knot floats, turns, and swells a little on every beat.
