@@ -57,7 +57,7 @@ void writeNamedFiles(const test::PlayerRun& run, const std::string& code) {
             continue;
         }
         if (type == "png") {
-            run.write(name, test::readFile(exampleData + "logo.png"));
+            run.write(name, test::readFile(exampleData + "images/floor.png"));
         } else if (type == "ttf") {
             run.write(name, test::readFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
         } else {
