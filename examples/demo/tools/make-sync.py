@@ -38,7 +38,7 @@ TRACKS = {
     # The camera circling the stage, in degrees around it.
     "camAngle": shots((8, 13, 20, 110), (13, 19, 5, 75), (25, 27, -40, 0), (27, 33, 30, 150)),
     # Its distance from the knot and its height over the floor.
-    "camDist": shots((8, 13, 9.0, 6.5), (13, 19, 3.9, 3.5), (25, 27, 5.5, 4.8), (27, 33, 6.5, 10.5)),
+    "camDist": shots((8, 13, 9.0, 6.5), (13, 19, 3.9, 3.5), (25, 27, 4.0, 3.6), (27, 33, 6.5, 10.5)),
     "camHeight": shots((8, 13, 4.5, 2.8), (13, 19, 0.6, 1.1), (25, 27, 2.6, 2.0), (27, 33, 3.2, 6.5)),
     # How strongly the post-processing glow blooms the bright parts.
     "glow": [(0, 0.6, SMOOTH), (bar(5), 0.3, STEP), (bar(17), 0.5, SMOOTH), (bar(25), 0.25, SMOOTH),

@@ -20,7 +20,8 @@ void mainImage(out vec4 fragColor, in vec2 fragCoord) {
     vec2 wall = vec2(angle * 8.0, depth * 2.0);
     vec2 cell = fract(wall) - 0.5;
     float panel = smoothstep(0.5, 0.42, max(abs(cell.x), abs(cell.y)));
-    float ring = exp(-abs(fract(depth * 0.25) - 0.5) * 40.0);
+    // Rings fade out as they pass the viewer, where they would fill the picture.
+    float ring = exp(-abs(fract(depth * 0.25) - 0.5) * 40.0) * smoothstep(1.1, 0.45, r);
 
     vec3 base = mix(vec3(0.05, 0.02, 0.12), vec3(0.02, 0.10, 0.18), 0.5 + 0.5 * sin(floor(wall.x) * 1.7));
     vec3 colour = base * panel;
