@@ -285,8 +285,9 @@ Player.prototype.drawImageAnimation = function (time, animation) {
         if (video === undefined) {
             continue;
         }
-        // The video measures its start against the timer time; `start` is scene time.
-        video.ref.setStartTime(animation.start);
+        // The video measures its start against the timer time; `start` is scene time, and the
+        // scene's time 0 was the timer time minus `time`.
+        video.ref.setStartTime(animation.start + new Timer().getTimeInSeconds() - time);
         if (video.speed !== undefined) {
             video.ref.setSpeed(Utils.evaluateVariable(animation, video.speed));
         }

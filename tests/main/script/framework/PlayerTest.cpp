@@ -148,10 +148,22 @@ TEST_F(PlayerTest, ImageWithTexturesUnitsAndVideo) {
                             "loggerWarning(\"setTextureUvDimensions not implemented\")", "setTextureUnitTexture(#1,1,#3)",
                             "loggerWarning(\"setTexturePivot not implemented\")", "setTextureRotation(#1,0,0,45,1,1,1)",
                             "setTextureScale(#1,1,1,1)", "setTexturePosition(#1,5,6,0)", "setTextureColor(#1,255,255,255,255)",
-                            "videoSetStartTime(#2,0)", "videoSetSpeed(#2,2)", "videoSetLoop(#2,1)", "videoPlay(#2)",
+                            "getSceneTimeFromStart()", "videoSetStartTime(#2,-1)", "videoSetSpeed(#2,2)", "videoSetLoop(#2,1)", "videoPlay(#2)",
                             "videoDraw(#2)", "glBlendFunc(770,1)", "drawTexture(#1)", "glBlendFunc(770,771)",
                             "graphicsHandleErrors()", "glPopAttrib()", "glPopMatrix()"}));
     EXPECT_EQ(drawScene(2, {"videoPlay", "videoDraw"}), Calls{"videoDraw(#2)"});
+}
+
+// The video counts from its animation's start in demo time: a scene placed at 30 s on the
+// timeline with the video from its own 2 s starts the video at 32 s, not at 2 s (which would
+// show a clip 30 s on, or its last picture).
+TEST_F(PlayerTest, VideoStartsWhenItsAnimationStartsOnTheTimeline) {
+    heap.eval("var loader = new Loader(); loader.setScene('s');"
+              "loader.addAnimation([{start: 2, duration: 10, image: {name: 'clip.ogv', video: {}}}]);"
+              "loader.addSceneToTimeline([{scene: 's', start: 30, duration: 20}]);"
+              "loader.processAnimation(); var player = new Player();");
+    EXPECT_EQ(drawFrame(33, {"videoSetStartTime"}), Calls{"videoSetStartTime(#4,32)"});
+    EXPECT_EQ(drawFrame(40.5, {"videoSetStartTime"}), Calls{"videoSetStartTime(#4,32)"});
 }
 
 TEST_F(PlayerTest, TextIn2dAnd3d) {
