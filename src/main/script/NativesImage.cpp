@@ -14,6 +14,7 @@
 #include "graphics/model/TexturedQuad.h"
 #include "graphics/video/VideoFile.h"
 #include "io/MemoryManager.h"
+#include "script/AnimationList.h"
 #include "script/NativeFamilies.h"
 #include "script/NativeHelpers.h"
 #include "script/NativeObjects.h"
@@ -25,6 +26,11 @@ namespace {
 
 TexturedQuad* quadHandle(duk_context* ctx, duk_idx_t index, const char* caller) {
     return ScriptEngineDuktape::getHandleObject<TexturedQuad>(ctx, index, caller);
+}
+
+// The alignment a script's number names (1 centre, 2 horizontal, 3 vertical; others centre).
+Alignment alignmentOf(int value) {
+    return value == 2 ? Alignment::HORIZONTAL : value == 3 ? Alignment::VERTICAL : Alignment::CENTER;
 }
 
 // "name.fbo", "name.color.fbo": the colour texture of the frame buffer "name";
@@ -177,8 +183,7 @@ duk_ret_t duk_setTextureColor(duk_context* ctx) {
 
 duk_ret_t duk_setTextureCenterAlignment(duk_context* ctx) {
     if (TexturedQuad* quad = quadHandle(ctx, 0, "setTextureCenterAlignment")) {
-        int alignment = duk_get_int(ctx, 1);
-        quad->setAlignment(alignment == 2 ? Alignment::HORIZONTAL : alignment == 3 ? Alignment::VERTICAL : Alignment::CENTER);
+        quad->setAlignment(alignmentOf(duk_get_int(ctx, 1)));
     }
     return 0;
 }
@@ -221,6 +226,81 @@ duk_ret_t duk_setTextureSizeToScreenSize(duk_context* ctx) {
         quad->setDimensions(width, height);
         quad->init();
     }
+    return 0;
+}
+
+// Reads the numbers of Player.<name>, the defaults of one animated kind, for `keys`.
+void readPlayerDefaults(duk_context* ctx, const char* name, const char* const* keys, double* values, int count) {
+    duk_get_global_string(ctx, "Player");
+    duk_get_prop_string(ctx, -1, name);
+    for (int k = 0; k < count; k++) {
+        duk_get_prop_string(ctx, -1, keys[k]);
+        values[k] = duk_get_number(ctx, -1);
+        duk_pop(ctx);
+    }
+    duk_pop_2(ctx);
+}
+
+// The values of the definition's (at index 2) list `key` at `time`, from Player.<defaults>.
+void listValues(duk_context* ctx, double time, const char* key, const char* defaults, const char* const* keys, double* values,
+                int count) {
+    readPlayerDefaults(ctx, defaults, keys, values, count);
+    duk_get_prop_string(ctx, 2, key);
+    animationList::evaluate(ctx, time, 2, -1, key, keys, values, count);
+    duk_pop(ctx);
+}
+
+// setTextureAnimation(ptr, time, definition): the angle (when the definition has one), scale,
+// position (when it has one), alignment (when it has one) and colour of an image definition at
+// `time`, evaluated and set on the quad in one call, in the order the player's list
+// evaluations and setter calls had. The quad is looked up after the definition's code ran,
+// which may have released it.
+duk_ret_t duk_setTextureAnimation(duk_context* ctx) {
+    static const char* const ANGLE_KEYS[] = {"degreesX", "degreesY", "degreesZ"};
+    static const char* const XYZ_KEYS[] = {"x", "y", "z"};
+    static const char* const COLOR_KEYS[] = {"r", "g", "b", "a"};
+    if (!duk_is_object(ctx, 2)) {
+        quadHandle(ctx, 0, "setTextureAnimation");
+        return 0;
+    }
+    double time = duk_to_number(ctx, 1);
+    duk_get_prop_string(ctx, 2, "angle");
+    bool hasAngle = !duk_is_undefined(ctx, -1);
+    duk_get_prop_string(ctx, 2, "position");
+    bool hasPosition = !duk_is_undefined(ctx, -1);
+    duk_get_prop_string(ctx, 2, "align");
+    bool hasAlign = !duk_is_undefined(ctx, -1);
+    int align = duk_get_int(ctx, -1);
+    duk_pop_3(ctx);
+
+    double angle[3];
+    if (hasAngle) {
+        listValues(ctx, time, "angle", "ANGLE_DEFAULTS", ANGLE_KEYS, angle, 3);
+    }
+    double scale[3];
+    listValues(ctx, time, "scale", "SCALE_DEFAULTS", XYZ_KEYS, scale, 3);
+    double position[3];
+    if (hasPosition) {
+        listValues(ctx, time, "position", "ORIGIN_DEFAULTS", XYZ_KEYS, position, 3);
+    }
+    double color[4];
+    listValues(ctx, time, "color", "COLOR_DEFAULTS", COLOR_KEYS, color, 4);
+
+    TexturedQuad* quad = quadHandle(ctx, 0, "setTextureAnimation");
+    if (quad == nullptr) {
+        return 0;
+    }
+    if (hasAngle) {
+        quad->setAngle(angle[0], angle[1], angle[2]);
+    }
+    quad->setScale(scale[0], scale[1], scale[2]);
+    if (hasPosition) {
+        quad->setPosition(position[0], position[1], position[2]);
+    }
+    if (hasAlign) {
+        quad->setAlignment(alignmentOf(align));
+    }
+    quad->setColor(color[0] / 255.0, color[1] / 255.0, color[2] / 255.0, color[3] / 255.0);
     return 0;
 }
 
@@ -302,6 +382,7 @@ const NativeFunction IMAGE_FUNCTIONS[] = {
     {"setTexturePerspective3d", duk_setTexturePerspective3d, 2},
     {"setTextureUnitTexture", duk_setTextureUnitTexture, 3},
     {"setTextureSizeToScreenSize", duk_setTextureSizeToScreenSize, 1},
+    {"setTextureAnimation", duk_setTextureAnimation, 3},
     {"drawTexture", duk_drawTexture, 1},
     {"videoSetStartTime", duk_videoSetStartTime, 2},
     {"videoSetSpeed", duk_videoSetSpeed, 2},

@@ -1,5 +1,6 @@
-// Interpolation and random numbers for scripts, in double precision.
+// Interpolation, animated lists and random numbers for scripts, in double precision.
 
+#include "script/AnimationList.h"
 #include "script/NativeFamilies.h"
 #include "script/ScriptEngineDuktape.h"
 
@@ -70,6 +71,13 @@ duk_ret_t duk_interpolate(duk_context* ctx) {
     return 1;
 }
 
+// evaluateAnimationList(time, animation, list, defaults, syncKind): the values of an animated
+// list at a scene time (Player.calculateListAnimation).
+duk_ret_t duk_evaluateAnimationList(duk_context* ctx) {
+    animationList::push(ctx, duk_to_number(ctx, 0), 1, 2, 3, 4);
+    return 1;
+}
+
 duk_ret_t duk_random(duk_context* ctx) {
     if (duk_get_top(ctx) > 0) {
         srand(duk_get_uint(ctx, 0));
@@ -83,6 +91,7 @@ const NativeFunction INTERPOLATION_FUNCTIONS[] = {
     {"interpolateSmoothStep", duk_interpolateSmoothStep, 3},
     {"interpolateSmootherStep", duk_interpolateSmootherStep, 3},
     {"interpolate", duk_interpolate, DUK_VARARGS},
+    {"evaluateAnimationList", duk_evaluateAnimationList, 5},
     {"random", duk_random, DUK_VARARGS},
 };
 

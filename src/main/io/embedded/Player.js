@@ -89,7 +89,10 @@ Player.prototype.drawDefinition = function (scene, layer, animation, time) {
     var failed = false;
     try {
         glColor4f(1, 1, 1, 1);
-        Sync.calculateAnimationSync(time, animation);
+        // Most definitions have no sync: the call would return at once.
+        if (animation.sync !== undefined) {
+            Sync.calculateAnimationSync(time, animation);
+        }
         if (animation.shader !== undefined) {
             Shader.enableShader(animation);
         }
@@ -150,44 +153,8 @@ Player.prototype.drawDefinition = function (scene, layer, animation, time) {
  * animation instead of the scene time.
  */
 Player.prototype.calculateListAnimation = function (time, animation, list, defaults, syncKind) {
-    var values = {};
-    var key;
-    for (key in defaults) {
-        values[key] = defaults[key];
-    }
-    if (!Utils.isArray(list) || list.length === 0) {
-        return values;
-    }
-
-    var first = list[0];
-    for (key in defaults) {
-        if (first[key] !== undefined) {
-            values[key] = Utils.evaluateVariable(first, first[key]);
-        }
-    }
-
-    var t = time;
-    if (animation !== undefined && Utils.isObject(animation.sync) && syncKind !== undefined &&
-        animation.sync[syncKind] === true) {
-        if (!animation.sync.progress) {
-            return values;
-        }
-        t = animation.start + animation.duration * animation.sync.progress;
-    }
-
-    // The first primitive would only interpolate its values onto themselves.
-    for (var i = 1; i < list.length; i++) {
-        var primitive = list[i];
-        if (primitive.start <= t) {
-            var p = (t - primitive.start) / primitive.duration;
-            for (key in defaults) {
-                if (primitive[key] !== undefined) {
-                    values[key] = interpolate(p, values[key], Utils.evaluateVariable(primitive, primitive[key]));
-                }
-            }
-        }
-    }
-    return values;
+    // Natively: it runs for every animated property of every definition every frame.
+    return evaluateAnimationList(time, animation, list, defaults, syncKind);
 };
 
 // The starting values of each animated kind. Shared by every frame, so frozen: only ever read.
@@ -238,12 +205,15 @@ Player.prototype.calculate3dCoordinateAnimation = function (time, list, defaults
         {x: defaults.x, y: defaults.y, z: defaults.z}, syncKind);
 };
 
+// Images are most of what demos draw, so the common work goes to the natives directly (one
+// call for the animated lists, alignment and colour) instead of through the Image wrapper's
+// methods.
 Player.prototype.drawImageAnimation = function (time, animation) {
     var ref = animation.ref;
     if (animation.additive === true) {
         ref.setBlendFunc(gl.SRC_ALPHA, gl.ONE);
     }
-    ref.setPerspective2d(animation.perspective !== "3d");
+    setTexturePerspective3d(ref.ptr, animation.perspective === "3d" ? 1 : 0);
     if (animation.canvasWidth !== undefined && animation.canvasHeight !== undefined) {
         ref.setCanvasDimensions(Utils.evaluateVariable(animation, animation.canvasWidth),
             Utils.evaluateVariable(animation, animation.canvasHeight));
@@ -264,21 +234,9 @@ Player.prototype.drawImageAnimation = function (time, animation) {
         var pivot = this.calculatePivotAnimation(time, animation);
         ref.setPivot(pivot.x, pivot.y, pivot.z);
     }
-    if (animation.angle !== undefined) {
-        var angle = this.calculateAngleAnimation(time, animation);
-        ref.setRotation(angle.degreesX, angle.degreesY, angle.degreesZ, angle.x, angle.y, angle.z);
-    }
-    var scale = this.calculateScaleAnimation(time, animation);
-    ref.setScale(scale.x, scale.y, scale.z);
-    if (animation.position !== undefined) {
-        var position = this.calculatePositionAnimation(time, animation);
-        ref.setPosition(position.x, position.y, position.z);
-    }
-    if (animation.align !== undefined) {
-        ref.setCenterAlignment(animation.align);
-    }
-    var color = this.calculateColorAnimation(time, animation);
-    ref.setColor(color.r, color.g, color.b, color.a);
+    // Angle (when given), scale, position (when given), alignment (when given) and colour, from
+    // the same lists and defaults as calculateAngleAnimation and the others.
+    setTextureAnimation(ref.ptr, time, animation);
 
     for (i = 0; i < textures.length; i++) {
         var video = textures[i].video;
@@ -304,8 +262,7 @@ Player.prototype.drawImageAnimation = function (time, animation) {
         video.ref.draw();
     }
 
-    ref.draw();
-    ref.setDefaults();
+    drawTexture(ref.ptr);
 };
 
 Player.prototype.drawTextAnimation = function (time, animation) {

@@ -92,13 +92,36 @@ Utils.isVideo = function (file) {
     return name.endsWith(".ogv") || name.endsWith(".ogg");
 };
 
+// Code strings compiled so far, by their text. A definition evaluated every frame compiles its
+// code once; a definition whose string changes finds the new text missing and compiles that.
+// Demos that build new strings every frame would make the cache grow without end, so it starts
+// over once it holds CODE_CACHE_LIMIT of them.
+Utils.CODE_CACHE_LIMIT = 10000;
+Utils.codeCache = Object.create(null);
+Utils.codeCacheSize = 0;
+
+// The function of a code string (the body of function(animation)); throws what compiling throws.
+Utils.compileCode = function (text) {
+    var code = Utils.codeCache[text];
+    if (code === undefined) {
+        code = new Function("animation", text);
+        if (Utils.codeCacheSize >= Utils.CODE_CACHE_LIMIT) {
+            Utils.codeCache = Object.create(null);
+            Utils.codeCacheSize = 0;
+        }
+        Utils.codeCache[text] = code;
+        Utils.codeCacheSize++;
+    }
+    return code;
+};
+
 // Runs a code string (first character "{") as the body of function(animation) and returns its
-// result; any other value is returned as it is. Code strings are compiled on every call, so a
-// code string costs a compilation per evaluation.
+// result; any other value is returned as it is.
 Utils.evaluateVariable = function (animation, value) {
-    if (Utils.isString(value) && value.charAt(0) === "{") {
-        var code = new Function("animation", String(value));
-        return code(animation);
+    if (typeof value === "string" || value instanceof String) {
+        if (value.charAt(0) === "{") {
+            return Utils.compileCode(String(value))(animation);
+        }
     }
     return value;
 };

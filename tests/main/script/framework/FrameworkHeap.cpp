@@ -1,5 +1,7 @@
 #include "FrameworkHeap.h"
 
+#include "script/AnimationList.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,6 +21,12 @@ duk_ret_t testHandle(duk_context* ctx) {
 
 duk_ret_t testHandleId(duk_context* ctx) {
     duk_push_uint(ctx, static_cast<duk_uint_t>(reinterpret_cast<uintptr_t>(duk_get_pointer(ctx, 0))));
+    return 1;
+}
+
+// Not a double: the engine's own evaluation of animated lists, which needs nothing but the heap.
+duk_ret_t evaluateAnimationList(duk_context* ctx) {
+    animationList::push(ctx, duk_to_number(ctx, 0), 1, 2, 3, 4);
     return 1;
 }
 
@@ -144,6 +152,29 @@ testDouble("interpolate", function (p, start, end) {
     var t = p > 1 ? 1 : (p > 0 ? p : 0);
     return start + (end - start) * t;
 });
+// The engine's one call that sets an image definition's lists, recorded as the setter calls it
+// stands for (with the values the engine's list evaluation gives), so that the calls of a
+// drawn definition read as before.
+this.setTextureAnimation = function (ptr, time, animation) {
+    function values(key, defaults) {
+        return evaluateAnimationList(time, animation, animation[key], defaults, key);
+    }
+    if (animation.angle !== undefined) {
+        var angle = values("angle", Player.ANGLE_DEFAULTS);
+        testRecord("setTextureRotation", [ptr, angle.degreesX, angle.degreesY, angle.degreesZ, angle.x, angle.y, angle.z]);
+    }
+    var scale = values("scale", Player.SCALE_DEFAULTS);
+    testRecord("setTextureScale", [ptr, scale.x, scale.y, scale.z]);
+    if (animation.position !== undefined) {
+        var position = values("position", Player.ORIGIN_DEFAULTS);
+        testRecord("setTexturePosition", [ptr, position.x, position.y, position.z]);
+    }
+    if (animation.align !== undefined) {
+        testRecord("setTextureCenterAlignment", [ptr, animation.align]);
+    }
+    var color = values("color", Player.COLOR_DEFAULTS);
+    testRecord("setTextureColor", [ptr, color.r, color.g, color.b, color.a]);
+};
 testDouble("imageLoadImage", testTexture);
 testDouble("videoLoad", testTexture);
 testDouble("fboInit", function (name) {
@@ -219,6 +250,8 @@ FrameworkHeap::FrameworkHeap(const std::string& setup) {
     duk_put_global_string(ctx, "testHandle");
     duk_push_c_function(ctx, testHandleId, 1);
     duk_put_global_string(ctx, "testHandleId");
+    duk_push_c_function(ctx, evaluateAnimationList, 5);
+    duk_put_global_string(ctx, "evaluateAnimationList");
 
     eval(testDoubles);
     if (!setup.empty()) {

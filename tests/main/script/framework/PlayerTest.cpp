@@ -57,6 +57,75 @@ TEST_F(PlayerTest, PrimitivesThatHaveNotStartedDoNotCount) {
     EXPECT_EQ(heap.number("player.calculateAngleAnimation(0.01, layer[0]).x"), 1);
 }
 
+// The script the engine's list evaluation replaced, kept as the reference it must agree with.
+const char* const REFERENCE_LIST = R"JS(
+function referenceList(time, animation, list, defaults, syncKind) {
+    var values = {};
+    var key;
+    for (key in defaults) { values[key] = defaults[key]; }
+    if (!Utils.isArray(list) || list.length === 0) { return values; }
+    var first = list[0];
+    for (key in defaults) {
+        if (first[key] !== undefined) { values[key] = Utils.evaluateVariable(first, first[key]); }
+    }
+    var t = time;
+    if (animation !== undefined && Utils.isObject(animation.sync) && syncKind !== undefined &&
+        animation.sync[syncKind] === true) {
+        if (!animation.sync.progress) { return values; }
+        t = animation.start + animation.duration * animation.sync.progress;
+    }
+    for (var i = 1; i < list.length; i++) {
+        var primitive = list[i];
+        if (primitive.start <= t) {
+            var p = (t - primitive.start) / primitive.duration;
+            for (key in defaults) {
+                if (primitive[key] !== undefined) {
+                    var to = Utils.evaluateVariable(primitive, primitive[key]);
+                    var from = values[key];
+                    p = p > 1 ? 1 : (p > 0 ? p : 0);
+                    values[key] = (typeof from === "number" ? from : NaN) +
+                        ((typeof to === "number" ? to : NaN) - (typeof from === "number" ? from : NaN)) * p;
+                }
+            }
+        }
+    }
+    return values;
+}
+)JS";
+
+TEST_F(PlayerTest, ListEvaluationAgreesWithTheScriptItReplaced) {
+    heap.eval(REFERENCE_LIST);
+    heap.eval("var defaults = {x: 1, y: 2, label: 'd'};"
+              "var lists = ["
+              "  undefined, [], 'text',"
+              "  [{x: 5}],"
+              "  [{x: 'abc', label: 'first'}, {start: 1, duration: 2, x: 10, label: 7}],"
+              "  [{x: 0, y: '{return animation.start * 3;}'}, {start: 1, duration: 0, x: 4}, {start: 2, duration: 4, y: -8}],"
+              "  [{x: 2}, {start: 3, duration: 1, x: '{return 40;}'}, {start: 0.5, duration: 1, x: 9, y: true}],"
+              "  [{}, {start: 'x', duration: 1, x: 3}, {start: null, duration: 2, y: 6}]"
+              "];"
+              "var definitions = [undefined, {start: 0, duration: 10}, {start: 2, duration: 4, sync: {progress: 0.5, kind: true}},"
+              "  {start: 2, duration: 4, sync: {progress: 0, kind: true}}, {start: 2, duration: 4, sync: {progress: 1, other: true}}];");
+    int compared = 0;
+    for (int list = 0; list < 8; list++) {
+        for (int definition = 0; definition < 5; definition++) {
+            for (double time : {-1.0, 0.0, 1.0, 1.5, 2.5, 3.5, 100.0}) {
+                std::string arguments = std::to_string(time) + ", definitions[" + std::to_string(definition) + "], lists[" +
+                                        std::to_string(list) + "], defaults, 'kind'";
+                EXPECT_EQ(heap.eval("Duktape.enc('jx', evaluateAnimationList(" + arguments + "))"),
+                          heap.eval("Duktape.enc('jx', referenceList(" + arguments + "))"))
+                    << arguments;
+                compared++;
+            }
+        }
+    }
+    EXPECT_EQ(compared, 8 * 5 * 7);
+    // What the definition's code throws reaches the caller.
+    EXPECT_NE(heap.thrown("evaluateAnimationList(1, {}, [{x: '{throw new Error(\"bad\");}'}], defaults)").find("bad"),
+              std::string::npos);
+    EXPECT_NE(heap.thrown("evaluateAnimationList(1, {}, [{x: 1}, null], defaults)"), "");
+}
+
 TEST_F(PlayerTest, PrimitiveValuesMayBeCode) {
     load("[{start: 0, duration: 10, image: 'a.png', position: [{x: '{return animation.start + 7;}'}]}]");
     EXPECT_EQ(heap.number("player.calculatePositionAnimation(1, layer[0]).x"), 7);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 class UtilsTest : public ::testing::Test {
@@ -27,6 +29,33 @@ TEST_F(UtilsTest, EvaluateVariableRunsOnlyCodeStrings) {
     EXPECT_EQ(heap.number("Utils.evaluateVariable({}, new String('{return 3;}'))"), 3);
     EXPECT_TRUE(heap.truth("var f = function () { return 1; }; Utils.evaluateVariable({}, f) === f"));
     EXPECT_EQ(heap.number("Utils.evaluateVariable({}, 7)"), 7);
+}
+
+TEST_F(UtilsTest, CodeStringsCompileOnceAndAChangedStringIsCompiledAnew) {
+    heap.eval("var definition = {x: 4, value: '{return animation.x * 2;}'};");
+    double before = heap.number("Utils.codeCacheSize");
+    for (int frame = 0; frame < 3; frame++) {
+        EXPECT_EQ(heap.number("Utils.evaluateVariable(definition, definition.value)"), 8);
+    }
+    EXPECT_EQ(heap.number("Utils.codeCacheSize"), before + 1);
+    // The same text in another definition reads that definition.
+    EXPECT_EQ(heap.number("Utils.evaluateVariable({x: 5}, definition.value)"), 10);
+    heap.eval("definition.value = '{return animation.x * 3;}';");
+    EXPECT_EQ(heap.number("Utils.evaluateVariable(definition, definition.value)"), 12);
+    // Code that does not compile throws every time and is not kept.
+    EXPECT_NE(heap.thrown("Utils.evaluateVariable({}, '{return (;}')"), "");
+    EXPECT_NE(heap.thrown("Utils.evaluateVariable({}, '{return (;}')"), "");
+    EXPECT_EQ(heap.number("Utils.codeCacheSize"), before + 2);
+}
+
+TEST_F(UtilsTest, CodeCacheStartsOverAtItsLimit) {
+    heap.eval("Utils.CODE_CACHE_LIMIT = 2;");
+    for (int i = 0; i < 5; i++) {
+        std::string code = "'{return " + std::to_string(i) + ";}'";
+        EXPECT_EQ(heap.number("Utils.evaluateVariable({}, " + code + ")"), i);
+        EXPECT_LE(heap.number("Utils.codeCacheSize"), 2);
+    }
+    EXPECT_EQ(heap.number("Utils.evaluateVariable({}, '{return 0;}')"), 0);
 }
 
 TEST_F(UtilsTest, TimeRulesFillWhatIsMissingAndKeepWhatIsGiven) {

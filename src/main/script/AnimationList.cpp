@@ -1,0 +1,218 @@
+#include "script/AnimationList.h"
+
+namespace {
+
+// p limited to 0...1; NaN counts as 0 (the native `interpolate` does the same).
+double clampUnit(double p) {
+    if (p > 1.0) {
+        return 1.0;
+    }
+    if (p > 0.0) {
+        return p;
+    }
+    return 0.0;
+}
+
+bool isObject(duk_context* ctx, duk_idx_t index) {
+    return duk_is_object(ctx, index) && !duk_is_function(ctx, index);
+}
+
+// Whether the value at `index` needs the script's evaluation: a code string, or an object
+// (a String object may hold code; any other object comes back unchanged).
+bool needsScript(duk_context* ctx, duk_idx_t index) {
+    if (duk_is_string(ctx, index)) {
+        duk_size_t length = 0;
+        const char* text = duk_get_lstring(ctx, index, &length);
+        return length > 0 && text[0] == '{';
+    }
+    return isObject(ctx, index);
+}
+
+// Replaces the value on the stack top by Utils.evaluateVariable(owner, value), looked up when
+// needed so that a demo's own Utils.evaluateVariable is the one that runs.
+void evaluateTop(duk_context* ctx, duk_idx_t owner) {
+    if (!needsScript(ctx, -1)) {
+        return;
+    }
+    duk_idx_t value = duk_get_top_index(ctx);
+    duk_get_global_string(ctx, "Utils");
+    duk_get_prop_string(ctx, -1, "evaluateVariable");
+    duk_swap_top(ctx, -2);
+    duk_dup(ctx, owner);
+    duk_dup(ctx, value);
+    duk_call_method(ctx, 2);
+    duk_replace(ctx, value);
+}
+
+// ToNumber of the property `key` of the object at `index`, as a relational comparison or an
+// arithmetic operator of the script would see it.
+double toNumber(duk_context* ctx, duk_idx_t index, const char* key) {
+    duk_get_prop_string(ctx, index, key);
+    double value = duk_to_number(ctx, -1);
+    duk_pop(ctx);
+    return value;
+}
+
+}  // namespace
+
+namespace animationList {
+
+void evaluate(duk_context* ctx, double time, duk_idx_t animation, duk_idx_t list, const char* syncKind, const char* const* keys,
+              double* values, int count) {
+    animation = duk_normalize_index(ctx, animation);
+    list = duk_normalize_index(ctx, list);
+    if (!duk_is_array(ctx, list) || duk_get_length(ctx, list) == 0) {
+        return;
+    }
+
+    duk_idx_t first = duk_get_top(ctx);
+    duk_get_prop_index(ctx, list, 0);
+    for (int k = 0; k < count; k++) {
+        duk_get_prop_string(ctx, first, keys[k]);
+        if (!duk_is_undefined(ctx, -1)) {
+            evaluateTop(ctx, first);
+            values[k] = duk_get_number(ctx, -1);
+        }
+        duk_pop(ctx);
+    }
+    duk_pop(ctx);
+
+    double t = time;
+    if (!duk_is_undefined(ctx, animation)) {
+        duk_get_prop_string(ctx, animation, "sync");
+        duk_idx_t sync = duk_get_top_index(ctx);
+        bool follows = false;
+        if (isObject(ctx, sync)) {
+            duk_get_prop_string(ctx, sync, syncKind);
+            follows = duk_is_boolean(ctx, -1) && duk_get_boolean(ctx, -1);
+            duk_pop(ctx);
+        }
+        if (follows) {
+            duk_get_prop_string(ctx, sync, "progress");
+            bool hasProgress = duk_to_boolean(ctx, -1);
+            duk_pop(ctx);
+            if (!hasProgress) {
+                duk_pop(ctx);
+                return;
+            }
+            double progress = toNumber(ctx, sync, "progress");
+            t = toNumber(ctx, animation, "start") + toNumber(ctx, animation, "duration") * progress;
+        }
+        duk_pop(ctx);
+    }
+
+    // The first primitive would only interpolate its values onto themselves.
+    for (duk_uarridx_t i = 1; i < duk_get_length(ctx, list); i++) {
+        duk_idx_t primitive = duk_get_top(ctx);
+        duk_get_prop_index(ctx, list, i);
+        double start = toNumber(ctx, primitive, "start");
+        if (start <= t) {
+            double p = clampUnit((t - start) / toNumber(ctx, primitive, "duration"));
+            for (int k = 0; k < count; k++) {
+                duk_get_prop_string(ctx, primitive, keys[k]);
+                if (!duk_is_undefined(ctx, -1)) {
+                    evaluateTop(ctx, primitive);
+                    double to = duk_get_number(ctx, -1);
+                    values[k] = values[k] + (to - values[k]) * p;
+                }
+                duk_pop(ctx);
+            }
+        }
+        duk_pop(ctx);
+    }
+}
+
+void push(duk_context* ctx, double time, duk_idx_t animation, duk_idx_t list, duk_idx_t defaults, duk_idx_t syncKind) {
+    animation = duk_normalize_index(ctx, animation);
+    list = duk_normalize_index(ctx, list);
+    defaults = duk_normalize_index(ctx, defaults);
+    syncKind = duk_normalize_index(ctx, syncKind);
+
+    // The keys are kept in an array under the result, which is built in place of it at the end.
+    duk_idx_t keys = duk_push_array(ctx);
+    duk_idx_t values = duk_push_object(ctx);
+    duk_uarridx_t keyCount = 0;
+    if (duk_is_object(ctx, defaults)) {
+        duk_enum(ctx, defaults, 0);
+        while (duk_next(ctx, -1, 1) != 0) {
+            duk_dup(ctx, -2);
+            duk_put_prop_index(ctx, keys, keyCount++);
+            duk_put_prop(ctx, values);
+        }
+        duk_pop(ctx);
+    }
+
+    bool animated = duk_is_array(ctx, list) && duk_get_length(ctx, list) > 0;
+    if (animated) {
+        duk_idx_t first = duk_get_top(ctx);
+        duk_get_prop_index(ctx, list, 0);
+        for (duk_uarridx_t k = 0; k < keyCount; k++) {
+            duk_get_prop_index(ctx, keys, k);
+            duk_dup_top(ctx);
+            duk_get_prop(ctx, first);
+            if (duk_is_undefined(ctx, -1)) {
+                duk_pop_2(ctx);
+                continue;
+            }
+            evaluateTop(ctx, first);
+            duk_put_prop(ctx, values);
+        }
+        duk_pop(ctx);
+    }
+
+    double t = time;
+    if (animated && !duk_is_undefined(ctx, animation)) {
+        duk_get_prop_string(ctx, animation, "sync");
+        duk_idx_t sync = duk_get_top_index(ctx);
+        if (isObject(ctx, sync) && !duk_is_undefined(ctx, syncKind)) {
+            duk_dup(ctx, syncKind);
+            duk_get_prop(ctx, sync);
+            bool follows = duk_is_boolean(ctx, -1) && duk_get_boolean(ctx, -1);
+            duk_pop(ctx);
+            if (follows) {
+                duk_get_prop_string(ctx, sync, "progress");
+                bool hasProgress = duk_to_boolean(ctx, -1);
+                duk_pop(ctx);
+                if (!hasProgress) {
+                    animated = false;
+                } else {
+                    double progress = toNumber(ctx, sync, "progress");
+                    t = toNumber(ctx, animation, "start") + toNumber(ctx, animation, "duration") * progress;
+                }
+            }
+        }
+        duk_pop(ctx);
+    }
+
+    // The first primitive would only interpolate its values onto themselves.
+    for (duk_uarridx_t i = 1; animated && i < duk_get_length(ctx, list); i++) {
+        duk_idx_t primitive = duk_get_top(ctx);
+        duk_get_prop_index(ctx, list, i);
+        double start = toNumber(ctx, primitive, "start");
+        if (start <= t) {
+            double p = clampUnit((t - start) / toNumber(ctx, primitive, "duration"));
+            for (duk_uarridx_t k = 0; k < keyCount; k++) {
+                duk_get_prop_index(ctx, keys, k);
+                duk_dup_top(ctx);
+                duk_get_prop(ctx, primitive);
+                if (duk_is_undefined(ctx, -1)) {
+                    duk_pop_2(ctx);
+                    continue;
+                }
+                duk_dup(ctx, -2);
+                duk_get_prop(ctx, values);
+                double from = duk_get_number(ctx, -1);
+                duk_pop(ctx);
+                evaluateTop(ctx, primitive);
+                double to = duk_get_number(ctx, -1);
+                duk_pop(ctx);
+                duk_push_number(ctx, from + (to - from) * p);
+                duk_put_prop(ctx, values);
+            }
+        }
+        duk_pop(ctx);
+    }
+    duk_remove(ctx, keys);
+}
+
+}  // namespace animationList
