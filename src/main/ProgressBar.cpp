@@ -45,6 +45,7 @@ void ProgressBar::draw(double percent) {
     program->bind();
     GLint location = ShaderProgramOpenGl::getUniformLocation("percent");
     if (location != -1) {
+        UniformCache::forgetAll();
         glUniform1f(location, static_cast<GLfloat>(percent));
     }
     quad->draw();

@@ -399,9 +399,12 @@ void ShaderProgramOpenGl::assignUniforms() {
         }
         settersChanged = false;
     }
+    UniformCache* previous = UniformCache::current();
+    UniformCache::setCurrent(&uniformCache);
     for (const UniformFunction* setter : setters) {
         (*setter)();
     }
+    UniformCache::setCurrent(previous);
 }
 
 bool ShaderProgramOpenGl::setUniformFunction(const std::string& uniformName, GLint location, UniformFunction setter) {
@@ -427,6 +430,7 @@ void ShaderProgramOpenGl::determineUniforms() {
     // Locations belong to one program object: entries kept from an earlier link would write
     // to whatever the new program has at those locations.
     uniforms.clear();
+    uniformCache.clear();
     settersChanged = true;
     vertexColorSwitch = glGetUniformLocation(id, "enableVertexColor");
 

@@ -5,7 +5,8 @@
 // the new one linked: a shader edit that breaks linking leaves the program drawing with its
 // last good executable and uniform table. After each successful link every active uniform is
 // resolved once against the auto-binding table (UniformTable.h) and a setter is stored for
-// each one a row fills; the setters run on every bind() and useCurrentBind().
+// each one a row fills; the setters run on every bind() and useCurrentBind(), and write a
+// uniform only when its value changed since they last wrote it (UniformCache).
 //
 // Process-wide state (main thread only): the bind stack and the two default programs, named by
 // the graphics settings shaderProgramDefault and shaderProgramDefaultShadow.
@@ -87,6 +88,8 @@ private:
     // table changes (map nodes do not move, so the pointers stay valid until then).
     std::vector<const UniformFunction*> setters;
     bool settersChanged = false;
+    // What the setters last wrote into this program object.
+    UniformCache uniformCache;
     std::vector<ShaderOpenGl*> shaders;
 
     static std::vector<ShaderProgramOpenGl*> bindStack;

@@ -33,6 +33,8 @@ bool ShaderVariableOpenGl::set() {
         LOG_WARNING("Variable has no value. name:'%s', program:'%s'", name.c_str(), programName(program).c_str());
         return false;
     }
+    // The value may be one auto-binding also writes: it must write it again at the next bind.
+    UniformCache::forgetAll();
     const GLint* ints = static_cast<const GLint*>(data);
     const GLfloat* floats = static_cast<const GLfloat*>(data);
     switch (type) {

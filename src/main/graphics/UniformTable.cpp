@@ -11,12 +11,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iterator>
 #include <map>
 #include <regex>
 
-// Sections: conversions; the rows of the rendering core; the table (adding, resolving).
+// Sections: conversions; the rows of the rendering core; the table (adding, resolving); the
+// cache of written values.
 
 namespace {
 
@@ -74,7 +76,7 @@ std::vector<UniformRow> renderingCoreRows() {
     rows.push_back({"normalMatrix", false, UniformType::MAT3, nullptr, [](const UniformTarget& target) -> UniformSetter {
                         TransformationMatrix* matrix = &TransformationMatrix::getInstance();
                         GLint location = target.location;
-                        return [location, matrix]() { glUniformMatrix3fv(location, 1, GL_FALSE, matrix->getNormalMatrix()); };
+                        return [location, matrix]() { uniformWrite::mat3(location, matrix->getNormalMatrix()); };
                     }});
     Graphics* graphics = &Graphics::getInstance();
     rows.push_back(uniformRow::vec4("color", [graphics]() { return toArray(graphics->getColor()); }));
@@ -83,9 +85,12 @@ std::vector<UniformRow> renderingCoreRows() {
                         std::function<std::array<float, 4>()> mouse = UniformTable::sources().mouse;
                         GLint location = target.location;
                         if (!mouse) {
-                            return [location]() { glUniform4f(location, 0.0f, 0.0f, 0.0f, 0.0f); };
+                            return [location]() {
+                                const float zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+                                uniformWrite::vec4(location, zero);
+                            };
                         }
-                        return [location, mouse]() { glUniform4fv(location, 1, mouse().data()); };
+                        return [location, mouse]() { uniformWrite::vec4(location, mouse().data()); };
                     }});
     // Shadertoy's per-channel sizes: whatever is bound to units 0 to 3 when the program draws.
     rows.push_back({"iChannelResolution[0]", false, UniformType::VEC3, nullptr, [](const UniformTarget& target) -> UniformSetter {
@@ -99,7 +104,7 @@ std::vector<UniformRow> renderingCoreRows() {
                                     sizes[binding.unit * 3 + 2] = 1.0f;
                                 }
                             }
-                            glUniform3fv(location, 4, sizes.data());
+                            uniformWrite::vec3(location, sizes.data(), 4);
                         };
                     }});
     rows.push_back(uniformRow::vec3("iResolution", []() {
@@ -124,17 +129,17 @@ std::vector<UniformRow> renderingCoreRows() {
             };
         };
         if (field == "diffuse") {
-            return withLight([location](const Light& light) { glUniform4fv(location, 1, toArray(light.getDiffuse()).data()); });
+            return withLight([location](const Light& light) { uniformWrite::vec4(location, toArray(light.getDiffuse()).data()); });
         } else if (field == "ambient") {
-            return withLight([location](const Light& light) { glUniform4fv(location, 1, toArray(light.getAmbient()).data()); });
+            return withLight([location](const Light& light) { uniformWrite::vec4(location, toArray(light.getAmbient()).data()); });
         } else if (field == "specular") {
-            return withLight([location](const Light& light) { glUniform4fv(location, 1, toArray(light.getSpecular()).data()); });
+            return withLight([location](const Light& light) { uniformWrite::vec4(location, toArray(light.getSpecular()).data()); });
         } else if (field == "position") {
-            return withLight([location](const Light& light) { glUniform3fv(location, 1, toArray(light.getPosition()).data()); });
+            return withLight([location](const Light& light) { uniformWrite::vec3(location, toArray(light.getPosition()).data()); });
         } else if (field == "direction") {
-            return withLight([location](const Light& light) { glUniform3fv(location, 1, toArray(light.getDirection()).data()); });
+            return withLight([location](const Light& light) { uniformWrite::vec3(location, toArray(light.getDirection()).data()); });
         } else if (field == "type") {
-            return withLight([location](const Light& light) { glUniform1i(location, static_cast<int>(light.getType())); });
+            return withLight([location](const Light& light) { uniformWrite::int1(location, static_cast<GLint>(light.getType())); });
         }
         return {};
     }));
@@ -154,7 +159,7 @@ std::vector<UniformRow> renderingCoreRows() {
         GLint location = target.location;
         return [location, colour]() {
             const Material* material = Material::getCurrentMaterial();
-            glUniform4fv(location, 1, toArray(material != nullptr ? (material->*colour)() : Color(1.0, 1.0, 1.0, 1.0)).data());
+            uniformWrite::vec4(location, toArray(material != nullptr ? (material->*colour)() : Color(1.0, 1.0, 1.0, 1.0)).data());
         };
     }));
     // The camera's members the player serves are exact rows, tried before this one.
@@ -168,7 +173,7 @@ std::vector<UniformRow> renderingCoreRows() {
             return {};
         }
         GLint location = target.location;
-        return [location, unit]() { glUniform1i(location, unit); };
+        return [location, unit]() { uniformWrite::int1(location, unit); };
     }));
     rows.push_back(unsupported("(iChannelResolution)([0-3])", true, UniformType::VEC3));
 
@@ -193,7 +198,7 @@ std::vector<UniformRow> renderingCoreRows() {
         }
         std::function<float(const std::string&)> value = sources.syncTrackValue;
         GLint location = target.location;
-        return [location, value, track]() { glUniform1f(location, value(track)); };
+        return [location, value, track]() { uniformWrite::float1(location, value(track)); };
     }));
     return rows;
 }
@@ -335,4 +340,22 @@ GLint UniformTable::samplerUnit(const std::string& uniformName) {
         return -1;
     }
     return static_cast<GLint>(unit);
+}
+
+bool UniformCache::changed(GLint location, const void* data, size_t bytes) {
+    if (location < 0 || location >= MAX_LOCATION || bytes > MAX_BYTES) {
+        return true;
+    }
+    size_t index = static_cast<size_t>(location);
+    if (index >= entries.size()) {
+        entries.resize(index + 1);
+    }
+    Entry& entry = entries[index];
+    if (entry.epoch == epoch && entry.size == bytes && std::memcmp(entry.data, data, bytes) == 0) {
+        return false;
+    }
+    entry.epoch = epoch;
+    entry.size = static_cast<unsigned char>(bytes);
+    std::memcpy(entry.data, data, bytes);
+    return true;
 }

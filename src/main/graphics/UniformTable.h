@@ -17,6 +17,7 @@
 #include <epoxy/gl.h>
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,6 +49,84 @@ struct UniformTarget {
 };
 
 using UniformSetter = std::function<void()>;
+
+// The values a program's auto-bound uniforms last received, so that binding the program writes
+// only what changed since (a quad drawn a thousand times a frame rewrites its matrix and
+// colour, not the lights, material and samplers). ShaderProgramOpenGl makes its cache the
+// current one while its setters run, and clears it at every link (locations then mean other
+// uniforms). Whatever writes uniforms behind the table's back (a script's glUniformf, shader
+// variables, the loading bar) calls forgetAll(): every cache then writes everything once more.
+// Main thread only.
+class UniformCache {
+public:
+    void clear() { entries.clear(); }
+    // True when the `bytes` at `data` are not what `location` last received through this
+    // cache; they are recorded as its value. Values too large to keep always count as changed.
+    bool changed(GLint location, const void* data, size_t bytes);
+
+    static UniformCache* current() { return active; }
+    static void setCurrent(UniformCache* cache) { active = cache; }
+    static void forgetAll() { epoch++; }
+
+private:
+    static constexpr size_t MAX_BYTES = 64;
+    static constexpr GLint MAX_LOCATION = 4096;
+    struct Entry {
+        unsigned epoch = 0;
+        unsigned char size = 0;
+        unsigned char data[MAX_BYTES];
+    };
+    std::vector<Entry> entries;
+    static inline UniformCache* active = nullptr;
+    static inline unsigned epoch = 1;
+};
+
+// The writes of the rows: through the current cache, so an unchanged value is not written.
+namespace uniformWrite {
+
+inline bool unchanged(GLint location, const void* data, size_t bytes) {
+    UniformCache* cache = UniformCache::current();
+    return cache != nullptr && !cache->changed(location, data, bytes);
+}
+
+inline void float1(GLint location, float value) {
+    if (!unchanged(location, &value, sizeof(value))) {
+        glUniform1f(location, value);
+    }
+}
+
+inline void int1(GLint location, GLint value) {
+    if (!unchanged(location, &value, sizeof(value))) {
+        glUniform1i(location, value);
+    }
+}
+
+// `count` vec3 values.
+inline void vec3(GLint location, const float* values, GLsizei count = 1) {
+    if (!unchanged(location, values, sizeof(float) * 3 * static_cast<size_t>(count))) {
+        glUniform3fv(location, count, values);
+    }
+}
+
+inline void vec4(GLint location, const float* values) {
+    if (!unchanged(location, values, sizeof(float) * 4)) {
+        glUniform4fv(location, 1, values);
+    }
+}
+
+inline void mat3(GLint location, const float* values) {
+    if (!unchanged(location, values, sizeof(float) * 9)) {
+        glUniformMatrix3fv(location, 1, GL_FALSE, values);
+    }
+}
+
+inline void mat4(GLint location, const float* values) {
+    if (!unchanged(location, values, sizeof(float) * 16)) {
+        glUniformMatrix4fv(location, 1, GL_FALSE, values);
+    }
+}
+
+}  // namespace uniformWrite
 
 struct UniformRow {
     // An exact uniform name, or the text of the pattern.
@@ -83,7 +162,7 @@ UniformRow float1(std::string name, Read read, const void* owner = nullptr) {
     return {std::move(name), false, UniformType::FLOAT, owner,
             [read](const UniformTarget& target) -> UniformSetter {
                 GLint location = target.location;
-                return [location, read]() { glUniform1f(location, static_cast<float>(read())); };
+                return [location, read]() { uniformWrite::float1(location, static_cast<float>(read())); };
             }};
 }
 
@@ -92,7 +171,7 @@ UniformRow int1(std::string name, Read read, const void* owner = nullptr) {
     return {std::move(name), false, UniformType::INT, owner,
             [read](const UniformTarget& target) -> UniformSetter {
                 GLint location = target.location;
-                return [location, read]() { glUniform1i(location, static_cast<int>(read())); };
+                return [location, read]() { uniformWrite::int1(location, static_cast<GLint>(read())); };
             }};
 }
 
@@ -102,7 +181,7 @@ UniformRow vec3(std::string name, Read read, const void* owner = nullptr, Unifor
     return {std::move(name), false, type, owner,
             [read](const UniformTarget& target) -> UniformSetter {
                 GLint location = target.location;
-                return [location, read]() { glUniform3fv(location, 1, read().data()); };
+                return [location, read]() { uniformWrite::vec3(location, read().data()); };
             }};
 }
 
@@ -111,7 +190,7 @@ UniformRow vec4(std::string name, Read read, const void* owner = nullptr) {
     return {std::move(name), false, UniformType::VEC4, owner,
             [read](const UniformTarget& target) -> UniformSetter {
                 GLint location = target.location;
-                return [location, read]() { glUniform4fv(location, 1, read().data()); };
+                return [location, read]() { uniformWrite::vec4(location, read().data()); };
             }};
 }
 
@@ -120,7 +199,7 @@ UniformRow mat4(std::string name, Read read, const void* owner = nullptr) {
     return {std::move(name), false, UniformType::MAT4, owner,
             [read](const UniformTarget& target) -> UniformSetter {
                 GLint location = target.location;
-                return [location, read]() { glUniformMatrix4fv(location, 1, GL_FALSE, read()); };
+                return [location, read]() { uniformWrite::mat4(location, read()); };
             }};
 }
 

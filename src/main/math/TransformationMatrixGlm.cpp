@@ -15,7 +15,7 @@ TransformationMatrixGlm::TransformationMatrixGlm() : current(&projection) {}
 TransformationMatrixGlm::TransformationMatrixGlm(const TransformationMatrixGlm& other)
     : mvp(other.mvp), current(&projection), projection(other.projection), view(other.view), model(other.model),
       projectionFloat(other.projectionFloat), viewFloat(other.viewFloat), modelFloat(other.modelFloat), normal(other.normal),
-      mode(other.mode) {
+      mode(other.mode), stale(other.stale) {
     selectCurrent();
 }
 
@@ -30,6 +30,7 @@ TransformationMatrixGlm& TransformationMatrixGlm::operator=(const Transformation
         modelFloat = other.modelFloat;
         normal = other.normal;
         mode = other.mode;
+        stale = other.stale;
         selectCurrent();
     }
     return *this;
@@ -61,10 +62,12 @@ void TransformationMatrixGlm::setMode(MatrixMode newMode) {
 
 void TransformationMatrixGlm::loadIdentity() {
     *current = glm::dmat4(1.0);
+    changed();
 }
 
 void TransformationMatrixGlm::setMatrix4(const double* matrix) {
     *current = glm::make_mat4(matrix);
+    changed();
 }
 
 const double* TransformationMatrixGlm::getMatrix4() {
@@ -73,10 +76,12 @@ const double* TransformationMatrixGlm::getMatrix4() {
 
 void TransformationMatrixGlm::translate(double x, double y, double z) {
     *current = glm::translate(*current, glm::dvec3(x, y, z));
+    changed();
 }
 
 void TransformationMatrixGlm::scale(double x, double y, double z) {
     *current = glm::scale(*current, glm::dvec3(x, y, z));
+    changed();
 }
 
 void TransformationMatrixGlm::rotateQuaternion(double w, double x, double y, double z) {
@@ -89,14 +94,17 @@ void TransformationMatrixGlm::rotateQuaternion(double w, double x, double y, dou
 
 void TransformationMatrixGlm::rotateX(double degrees) {
     *current = glm::rotate(*current, glm::radians(degrees), glm::dvec3(-1.0, 0.0, 0.0));
+    changed();
 }
 
 void TransformationMatrixGlm::rotateY(double degrees) {
     *current = glm::rotate(*current, glm::radians(degrees), glm::dvec3(0.0, -1.0, 0.0));
+    changed();
 }
 
 void TransformationMatrixGlm::rotateZ(double degrees) {
     *current = glm::rotate(*current, glm::radians(degrees), glm::dvec3(0.0, 0.0, -1.0));
+    changed();
 }
 
 void TransformationMatrixGlm::perspective2d() {
@@ -108,6 +116,7 @@ void TransformationMatrixGlm::perspective2d(double width, double height) {
 
     setMode(MatrixMode::PROJECTION);
     projection = glm::orthoRH_NO(0.0, width, 0.0, height, -1.0, 1.0);
+    changed();
     setMode(MatrixMode::VIEW);
     loadIdentity();
     setMode(MatrixMode::MODEL);
@@ -124,12 +133,14 @@ void TransformationMatrixGlm::perspective3d() {
 
     setMode(MatrixMode::PROJECTION);
     projection = glm::perspectiveRH_NO(camera.verticalFov, camera.aspectRatio, camera.clipPlaneNear, camera.clipPlaneFar);
+    changed();
     setMode(MatrixMode::VIEW);
     const Vector3& position = camera.position;
     const Vector3& lookAt = camera.lookAt;
     const Vector3& up = camera.up;
     view = glm::lookAtRH(glm::dvec3(position.x, position.y, position.z), glm::dvec3(lookAt.x, lookAt.y, lookAt.z),
                          glm::dvec3(up.x, up.y, up.z));
+    changed();
     setMode(MatrixMode::MODEL);
     loadIdentity();
 }
@@ -150,11 +161,14 @@ void TransformationMatrixGlm::pop() {
 
 glm::mat4 TransformationMatrixGlm::calculateMvp() {
     mvp = glm::mat4(projection * view * model);
+    stale &= ~MVP;
     return mvp;
 }
 
 const float* TransformationMatrixGlm::getMvp() {
-    calculateMvp();
+    if ((stale & MVP) != 0) {
+        calculateMvp();
+    }
     return glm::value_ptr(mvp);
 }
 
@@ -163,22 +177,34 @@ const float* TransformationMatrixGlm::getShadowMvp() {
 }
 
 const float* TransformationMatrixGlm::getNormalMatrix() {
-    glm::mat4 modelView = glm::mat4(view * model);
-    normal = glm::inverseTranspose(glm::mat3(modelView));
+    if ((stale & NORMAL) != 0) {
+        glm::mat4 modelView = glm::mat4(view * model);
+        normal = glm::inverseTranspose(glm::mat3(modelView));
+        stale &= ~NORMAL;
+    }
     return glm::value_ptr(normal);
 }
 
 const float* TransformationMatrixGlm::getProjectionMatrix() {
-    projectionFloat = glm::mat4(projection);
+    if ((stale & PROJECTION_FLOAT) != 0) {
+        projectionFloat = glm::mat4(projection);
+        stale &= ~PROJECTION_FLOAT;
+    }
     return glm::value_ptr(projectionFloat);
 }
 
 const float* TransformationMatrixGlm::getModelMatrix() {
-    modelFloat = glm::mat4(model);
+    if ((stale & MODEL_FLOAT) != 0) {
+        modelFloat = glm::mat4(model);
+        stale &= ~MODEL_FLOAT;
+    }
     return glm::value_ptr(modelFloat);
 }
 
 const float* TransformationMatrixGlm::getViewMatrix() {
-    viewFloat = glm::mat4(view);
+    if ((stale & VIEW_FLOAT) != 0) {
+        viewFloat = glm::mat4(view);
+        stale &= ~VIEW_FLOAT;
+    }
     return glm::value_ptr(viewFloat);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The matrix stack on glm: edited and multiplied in double precision, handed out as floats.
+// The matrix stack on glm: edited and multiplied in double precision, handed out as floats,
+// which are computed again only after the matrices they come from changed.
 
 #include "math/TransformationMatrix.h"
 
@@ -62,6 +63,12 @@ private:
     glm::mat4 modelFloat{1.0f};
     glm::mat3 normal{1.0f};
     MatrixMode mode = MatrixMode::PROJECTION;
+    // Which of the float copies above no longer follow the matrices: a shader program binding
+    // reads them all for every draw, and most draws change only the model matrix.
+    enum Derived : unsigned { MVP = 1, NORMAL = 2, PROJECTION_FLOAT = 4, VIEW_FLOAT = 8, MODEL_FLOAT = 16, ALL = 31 };
+    unsigned stale = ALL;
+    // After `current` or one of the matrices changed.
+    void changed(unsigned derived = ALL) { stale |= derived; }
 
     static std::vector<TransformationMatrixGlm> matrixStack;
 };

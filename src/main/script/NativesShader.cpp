@@ -121,7 +121,12 @@ bool uniformArguments(duk_context* ctx, const char* caller, GLint& location, int
     }
     location = static_cast<GLint>(static_cast<GLuint>(duk_get_uint(ctx, 0)));
     values = count - 1;
-    return native::hasGraphicsContext(caller);
+    if (!native::hasGraphicsContext(caller)) {
+        return false;
+    }
+    // The value may be one auto-binding also writes: it must write it again at the next bind.
+    UniformCache::forgetAll();
+    return true;
 }
 
 duk_ret_t duk_glUniformf(duk_context* ctx) {

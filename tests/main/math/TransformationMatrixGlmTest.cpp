@@ -10,6 +10,8 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -205,6 +207,46 @@ TEST_F(TransformationMatrixGlmTest, MatricesKeepDoublePrecisionUntilHandedOut) {
     matrix.translate(1e8, 0, 0);
     matrix.translate(1e-3, 0, 0);
     EXPECT_DOUBLE_EQ(matrix.getMatrix4()[12], 1e8 + 1e-3);
+}
+
+TEST_F(TransformationMatrixGlmTest, HandedOutMatricesFollowEveryEditAndPop) {
+    // Each edit is checked after the matrices were handed out once, so a copy kept from
+    // before the edit would show.
+    matrix.perspective2d(100.0, 50.0);
+    auto read = [this]() {
+        std::vector<float> all(matrix.getMvp(), matrix.getMvp() + 16);
+        all.insert(all.end(), matrix.getModelMatrix(), matrix.getModelMatrix() + 16);
+        all.insert(all.end(), matrix.getViewMatrix(), matrix.getViewMatrix() + 16);
+        all.insert(all.end(), matrix.getProjectionMatrix(), matrix.getProjectionMatrix() + 16);
+        all.insert(all.end(), matrix.getNormalMatrix(), matrix.getNormalMatrix() + 9);
+        return all;
+    };
+    std::vector<float> canvas = read();
+    expectPoint(apply(matrix.getMvp(), 50.0, 25.0, 0.0), 0.0, 0.0, 0.0);
+    matrix.push();
+    std::vector<std::function<void()>> edits = {
+        [this]() { matrix.translate(10.0, 0.0, 0.0); },
+        [this]() { matrix.scale(2.0, 3.0, 1.0); },
+        [this]() { matrix.rotateZ(30.0); },
+        [this]() { matrix.rotateX(20.0); },
+        [this]() { matrix.rotateY(20.0); },
+        [this]() { matrix.setViewMode(); matrix.translate(0.0, 1.0, 0.0); matrix.setModelMode(); },
+        [this]() { matrix.loadIdentity(); },
+        [this]() { matrix.setProjectionMode(); matrix.scale(0.5, 1.0, 1.0); matrix.setModelMode(); },
+        [this]() { matrix.perspective2d(200.0, 100.0); },
+        [this]() { matrix.perspective3d(); },
+    };
+    std::vector<float> before = read();
+    for (size_t i = 0; i < edits.size(); i++) {
+        edits[i]();
+        std::vector<float> after = read();
+        EXPECT_NE(after, before) << "edit " << i;
+        before = after;
+    }
+    matrix.pop();
+    EXPECT_EQ(read(), canvas);
+    matrix.translate(10.0, 0.0, 0.0);
+    expectPoint(apply(matrix.getMvp(), 40.0, 25.0, 0.0), 0.0, 0.0, 0.0);
 }
 
 TEST_F(TransformationMatrixGlmTest, CopiesEditTheirOwnMatrices) {
