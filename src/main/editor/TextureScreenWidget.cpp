@@ -20,12 +20,12 @@ unsigned textureName(Texture* texture) {
 }  // namespace
 
 TextureScreenWidget::TextureScreenWidget(Fbo& fbo)
-    : textureId(textureName(fbo.getColorTexture())), width(static_cast<int>(fbo.getWidth())), height(static_cast<int>(fbo.getHeight())) {
+    : texture(fbo.getColorTexture()), textureId(textureName(fbo.getColorTexture())), width(static_cast<int>(fbo.getWidth())), height(static_cast<int>(fbo.getHeight())) {
     placeAtHalfWindow();
 }
 
 TextureScreenWidget::TextureScreenWidget(Image& image)
-    : textureId(textureName(image.getTexture())), width(image.getWidth()), height(image.getHeight()) {
+    : texture(image.getTexture()), textureId(textureName(image.getTexture())), width(image.getWidth()), height(image.getHeight()) {
     placeAtHalfWindow();
 }
 
@@ -52,6 +52,7 @@ void TextureScreenWidget::drawContents() {
     EditorSize picture = EditorLayout::fitTexture(static_cast<float>(width), static_cast<float>(height), size.x, size.y);
     // A texture without a size (not generated yet, a failed image) shows nothing instead.
     if (textureId != 0 && picture.width > 0.0f && picture.height > 0.0f) {
+        texture->updateMipmaps();
         // OpenGL textures start at the bottom row.
         ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(textureId)), ImVec2(picture.width, picture.height),
                      ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f));

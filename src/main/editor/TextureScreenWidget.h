@@ -25,6 +25,9 @@ private:
     void placeAtHalfWindow();
     void drawContents();
 
+    // Sampled by the overlay behind the texture bind stack's back: its mipmaps are brought up
+    // to date before each picture.
+    Texture* texture = nullptr;
     unsigned textureId = 0;
     int width = 0;
     int height = 0;

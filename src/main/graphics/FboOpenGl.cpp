@@ -17,16 +17,6 @@ namespace {
 constexpr unsigned COLOR_UNIT = 0;
 constexpr unsigned DEPTH_UNIT = 1;
 
-void generateMipmaps(Texture* texture, unsigned unit) {
-    if (texture == nullptr) {
-        return;
-    }
-    // Mipmaps are made for the texture of the active unit.
-    glActiveTexture(GL_TEXTURE0 + unit);
-    texture->processFilterProperties();
-    glActiveTexture(GL_TEXTURE0);
-}
-
 }  // namespace
 
 FboOpenGl::FboOpenGl(std::string name) : Fbo(std::move(name)) {}
@@ -172,11 +162,14 @@ void FboOpenGl::unbind() {
         LOG_WARNING("FBO unbound with an empty bind stack. name:'%s'", getName().c_str());
         return;
     }
-    // What was rendered is mip-mapped before anything samples it.
-    textureBind();
-    generateMipmaps(colorTexture, COLOR_UNIT);
-    generateMipmaps(depthTexture, DEPTH_UNIT);
-    textureUnbind();
+    // What was rendered is mip-mapped when a draw that could read the mipmaps binds it
+    // (Texture::prepareSampling), once, not after every pass.
+    if (colorTexture != nullptr) {
+        colorTexture->markDrawnInto();
+    }
+    if (depthTexture != nullptr) {
+        depthTexture->markDrawnInto();
+    }
 
     bindStack.pop_back();
     bindTarget(bindStack.empty() ? nullptr : bindStack.back());

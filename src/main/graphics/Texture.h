@@ -30,6 +30,22 @@ public:
     virtual void applyWrapProperties() = 0;
     virtual void applyFilterProperties() = 0;
     virtual void processFilterProperties() = 0;
+
+    // Mipmaps of a texture that is drawn into (a frame buffer attachment) are made again only
+    // when something could read them, once per time it was drawn into, not after every pass.
+    // The pixels changed: the mipmaps are out of date.
+    virtual void markDrawnInto() {}
+    // Tells the next bind() what the draw it is for does: `minified` when the picture could be
+    // sampled below its size (drawn smaller, rotated or in 3D), which brings out-of-date
+    // mipmaps up to date; otherwise sampling is kept to level 0 (the texture stays
+    // mipmap-complete) and the pixels come out as drawn. A bind nothing was said for counts as
+    // minified.
+    virtual void prepareSampling(bool minified) { (void)minified; }
+    // Whether the next draw's choice matters: out-of-date mipmaps, or sampling kept to level 0.
+    virtual bool samplingDependsOnDraw() const { return false; }
+    // Brings the mipmaps up to date now, for code that samples the texture without binding it
+    // through the stack (the editor's picture of a frame buffer).
+    virtual void updateMipmaps() {}
     // Specifies the whole texture; data may be null for an empty one. Called again, it
     // re-specifies the same OpenGL texture (new size, new pixels) under the same name.
     virtual bool create(int width, int height, const void* data) = 0;

@@ -80,7 +80,47 @@ void TextureOpenGl::bind(unsigned unit) {
     bindStack.push_back({this, unit});
     glActiveTexture(GL_TEXTURE0 + unit);
     glBindTexture(getTargetTypeOpenGl(), id);
+    if (samplingDependsOnDraw()) {
+        applySampling(nextBindMinified);
+    }
+    nextBindMinified = true;
     glActiveTexture(GL_TEXTURE0);
+}
+
+void TextureOpenGl::markDrawnInto() {
+    if (filter == TextureFilter::MIPMAP) {
+        mipmapsOutOfDate = true;
+    }
+}
+
+bool TextureOpenGl::samplingDependsOnDraw() const {
+    return filter == TextureFilter::MIPMAP && (mipmapsOutOfDate || levelZeroOnly);
+}
+
+void TextureOpenGl::applySampling(bool minified) {
+    GLenum target = getTargetTypeOpenGl();
+    if (minified) {
+        if (mipmapsOutOfDate) {
+            glGenerateMipmap(target);
+            mipmapsOutOfDate = false;
+        }
+        if (levelZeroOnly) {
+            glTexParameterf(target, GL_TEXTURE_MAX_LOD, 1000.0f);
+            levelZeroOnly = false;
+        }
+    } else if (mipmapsOutOfDate && !levelZeroOnly) {
+        // The out-of-date levels must not be read; the texture keeps them, so it stays complete.
+        glTexParameterf(target, GL_TEXTURE_MAX_LOD, 0.0f);
+        levelZeroOnly = true;
+    }
+}
+
+void TextureOpenGl::updateMipmaps() {
+    if (!samplingDependsOnDraw() || id == 0) {
+        return;
+    }
+    bind(0);
+    unbind(0);
 }
 
 void TextureOpenGl::unbind(unsigned unit) {
@@ -171,6 +211,7 @@ void TextureOpenGl::applyFilterProperties() {
 void TextureOpenGl::processFilterProperties() {
     if (filter == TextureFilter::MIPMAP) {
         glGenerateMipmap(getTargetTypeOpenGl());
+        mipmapsOutOfDate = false;
     }
 }
 

@@ -28,6 +28,10 @@ public:
     void applyWrapProperties() override;
     void applyFilterProperties() override;
     void processFilterProperties() override;
+    void markDrawnInto() override;
+    void prepareSampling(bool minified) override { nextBindMinified = minified; }
+    bool samplingDependsOnDraw() const override;
+    void updateMipmaps() override;
     bool create(int width, int height, const void* data) override;
     bool update(const void* data) override;
     void setWrap(TextureWrap wrap_) override { wrap = wrap_; }
@@ -67,6 +71,9 @@ public:
 
 private:
     static const char* wrapName(int value);
+    // With the texture bound to the active unit: the mipmaps or the level-0 limit the coming
+    // draw needs (see prepareSampling).
+    void applySampling(bool minified);
 
     GLuint id = 0;
     int width = 0;
@@ -77,6 +84,9 @@ private:
     TextureWrap wrap;
     TextureFilter filter;
     TextureTargetType targetType;
+    bool mipmapsOutOfDate = false;
+    bool levelZeroOnly = false;
+    bool nextBindMinified = true;
 
     static std::vector<Binding> bindStack;
 };

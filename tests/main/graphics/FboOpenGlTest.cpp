@@ -121,8 +121,12 @@ TEST_F(FboOpenGlTest, StartDrawsIntoTheFullFrameBufferAndEndRestoresTheCanvas) {
     EXPECT_EQ(integer(GL_DRAW_FRAMEBUFFER_BINDING), 0);
     EXPECT_EQ(test::readPixel(100, 100), (std::array<int, 4>{0, 0, 255, 255}));
 
-    // What was drawn stays in the colour texture, mip-mapped down to one pixel.
+    // What was drawn stays in the colour texture, mip-mapped down to one pixel once something
+    // could read the mipmaps.
     auto* color = dynamic_cast<TextureOpenGl*>(fbo->getColorTexture());
+    ASSERT_TRUE(color->samplingDependsOnDraw());
+    color->updateMipmaps();
+    EXPECT_FALSE(color->samplingDependsOnDraw());
     unsigned char pixel[4] = {0, 0, 0, 0};
     glBindTexture(GL_TEXTURE_2D, color->getId());
     glGetTexImage(GL_TEXTURE_2D, 7, GL_RGBA, GL_UNSIGNED_BYTE, pixel);

@@ -201,6 +201,31 @@ void Mesh::draw(double first, double end) {
         LOG_ERROR("Mesh not generated before draw attempt!");
         return;
     }
+    applyTransform();
+    drawTransformed(first, end);
+}
+
+void Mesh::applyTransform() {
+    TransformationMatrix& matrix = TransformationMatrix::getInstance();
+    matrix.translate(translate[0], translate[1], translate[2]);
+    matrix.scale(scale[0], scale[1], scale[2]);
+    // A turn by 0 degrees multiplies by exactly the identity: most quads turn about one axis.
+    if (rotate[0] != 0.0) {
+        matrix.rotateX(rotate[0]);
+    }
+    if (rotate[1] != 0.0) {
+        matrix.rotateY(rotate[1]);
+    }
+    if (rotate[2] != 0.0) {
+        matrix.rotateZ(rotate[2]);
+    }
+}
+
+void Mesh::drawTransformed(double first, double end) {
+    if (!isGenerated()) {
+        LOG_ERROR("Mesh not generated before draw attempt!");
+        return;
+    }
     if (first != 0.0) {
         LOG_ERROR("Setting of begin not supported at the moment... begin:%.2f, end:%.2f", first, end);
         return;
@@ -211,13 +236,6 @@ void Mesh::draw(double first, double end) {
     } else if (end > 1.0) {
         end = 1.0;
     }
-
-    TransformationMatrix& matrix = TransformationMatrix::getInstance();
-    matrix.translate(translate[0], translate[1], translate[2]);
-    matrix.scale(scale[0], scale[1], scale[2]);
-    matrix.rotateX(rotate[0]);
-    matrix.rotateY(rotate[1]);
-    matrix.rotateZ(rotate[2]);
 
     if (material != nullptr) {
         material->bind();

@@ -43,7 +43,12 @@ public:
     bool isGenerated() const { return vertexArray != 0; }
     void draw() { draw(0.0, 1.0); }
     // Draws the leading fraction `end` (0..1) of the vertices or indices; `first` must be 0.
+    // The same as applyTransform() then drawTransformed().
     void draw(double first, double end);
+    // Applies the mesh's translation, scale and rotation to the matrix stack's current matrix.
+    void applyTransform();
+    // Draw's second half, with the transform already applied.
+    void drawTransformed(double first, double end);
     void setRotate(double x, double y, double z);
     void setScale(double x, double y, double z);
     void setTranslate(double x, double y, double z);

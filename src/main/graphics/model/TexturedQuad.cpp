@@ -5,9 +5,13 @@
 #include "graphics/Fbo.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
+#include "graphics/Texture.h"
 #include "graphics/model/Material.h"
 #include "math/TransformationMatrix.h"
 
+#include <epoxy/gl.h>
+
+#include <cmath>
 #include <new>
 
 TexturedQuad* TexturedQuad::newInstance(double width, double height) {
@@ -117,8 +121,54 @@ void TexturedQuad::draw() {
         matrix.perspective3d();
     }
     Graphics::getInstance().setColor(color);
-    mesh.draw();
+    if (mesh.isGenerated()) {
+        mesh.applyTransform();
+        Texture* texture = getTexture(0);
+        if (texture != nullptr && texture->samplingDependsOnDraw()) {
+            texture->prepareSampling(couldMinify(*texture, matrix.getMvp()));
+        }
+        mesh.drawTransformed(0.0, 1.0);
+    } else {
+        mesh.draw();
+    }
     matrix.pop();
+}
+
+bool TexturedQuad::couldMinify(const Texture& texture, const float* mvp) const {
+    if (!perspective2d) {
+        return true;
+    }
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    // The quad's corners (bottom-left, bottom-right, top-left) in window pixels.
+    double halfWidth = width / 2.0;
+    double halfHeight = height / 2.0;
+    const double corners[3][2] = {{-halfWidth, -halfHeight}, {halfWidth, -halfHeight}, {-halfWidth, halfHeight}};
+    double pixels[3][2];
+    for (int c = 0; c < 3; c++) {
+        double x = mvp[0] * corners[c][0] + mvp[4] * corners[c][1] + mvp[12];
+        double y = mvp[1] * corners[c][0] + mvp[5] * corners[c][1] + mvp[13];
+        double w = mvp[3] * corners[c][0] + mvp[7] * corners[c][1] + mvp[15];
+        if (std::fabs(w - 1.0) > 1e-6) {
+            return true;
+        }
+        pixels[c][0] = (x + 1.0) / 2.0 * viewport[2];
+        pixels[c][1] = (y + 1.0) / 2.0 * viewport[3];
+    }
+    // The texture's rows and columns along the quad's edges, in window pixels.
+    double acrossX = pixels[1][0] - pixels[0][0];
+    double acrossY = pixels[1][1] - pixels[0][1];
+    double upX = pixels[2][0] - pixels[0][0];
+    double upY = pixels[2][1] - pixels[0][1];
+    const double tolerance = 1e-3;
+    bool straight = (std::fabs(acrossY) < tolerance && std::fabs(upX) < tolerance) ||
+                    (std::fabs(acrossX) < tolerance && std::fabs(upY) < tolerance);
+    if (!straight) {
+        return true;
+    }
+    double across = std::fabs(acrossX) + std::fabs(acrossY);
+    double up = std::fabs(upX) + std::fabs(upY);
+    return across < texture.getWidth() - tolerance || up < texture.getHeight() - tolerance;
 }
 
 void TexturedQuad::setTexture(Texture* texture, unsigned unit) {

@@ -64,6 +64,10 @@ public:
     Mesh& getMesh() { return mesh; }
 
 private:
+    // Whether the texture could be sampled below its size by this draw, `mvp` the quad's
+    // transform: in 3D, turned off the axes, or smaller than the texture in window pixels.
+    bool couldMinify(const Texture& texture, const float* mvp) const;
+
     Mesh mesh;
     double width;
     double height;

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,114 @@ TEST_F(NativesImageTest, ImageQuadIsDrawnWhereTheScriptPutsIt) {
     test::RgbaImage tinted = draw("perspective2dBegin(64, 64); setTexturePosition(q.ptr, 16, 16, 0);"
                                   "setTextureColor(q.ptr, 255, 255, 255, 0); drawTexture(q.ptr); perspective2dEnd()");
     EXPECT_EQ(tinted.at(16, 48)[0], 0) << "fully transparent";
+}
+
+TEST_F(NativesImageTest, OneCallAnimationDrawsWhatTheListsAndSettersDraw) {
+    start();
+    // Turned, half way through a scale, moved, aligned by number and tinted by code, with a sync
+    // that moves only the colour.
+    ASSERT_TRUE(script.runs(
+        "var q = imageLoadImage('red.png'); var r = imageLoadImage('red.png');"
+        "var definition = {start: 0, duration: 10, sync: {progress: 0.25, color: true},"
+        "  angle: [{degreesZ: 10}, {start: 0, duration: 4, degreesZ: 50}],"
+        "  scale: [{x: 1, y: 1}, {start: 0, duration: 4, x: 2}],"
+        "  position: [{x: 20, y: 30}, {start: 1, duration: 2, x: '{return 40;}'}],"
+        "  color: [{r: 255, g: 255, b: 255, a: 255}, {start: 0, duration: 10, g: 0, a: '{return 55;}'}]};"
+        "var player = new Player();"
+        "function bySetters(time) {"
+        "  var a = player.calculateAngleAnimation(time, definition);"
+        "  setTextureRotation(r.ptr, a.degreesX, a.degreesY, a.degreesZ);"
+        "  var s = player.calculateScaleAnimation(time, definition); setTextureScale(r.ptr, s.x, s.y, s.z);"
+        "  var p = player.calculatePositionAnimation(time, definition); setTexturePosition(r.ptr, p.x, p.y, p.z);"
+        "  var c = player.calculateColorAnimation(time, definition); setTextureColor(r.ptr, c.r, c.g, c.b, c.a);"
+        "}"));
+    for (double time : {0.0, 2.0, 5.0}) {
+        std::string at = std::to_string(time);
+        test::RgbaImage oneCall = draw("perspective2dBegin(64, 64); setTextureAnimation(q.ptr, " + at +
+                                       ", definition); drawTexture(q.ptr); perspective2dEnd()");
+        test::RgbaImage setters = draw("perspective2dBegin(64, 64); bySetters(" + at + "); drawTexture(r.ptr); perspective2dEnd()");
+        ASSERT_FALSE(oneCall.empty());
+        EXPECT_EQ(oneCall.pixels, setters.pixels) << "at " << time;
+    }
+    // The colour follows the sync: a quarter of the way, g = 191 and a = 255 - 200 / 4.
+    test::RgbaImage synced = draw("perspective2dBegin(64, 64); setTextureAnimation(q.ptr, 9, {color: definition.color,"
+                                  " position: [{x: 32, y: 32}], sync: {progress: 0.25, color: true}, start: 0, duration: 10});"
+                                  " drawTexture(q.ptr); perspective2dEnd()");
+    EXPECT_NEAR(synced.at(32, 32)[0], 205, 2) << "255 * a 205 / 255 over black";
+    // Alignment by number: 1 centres the quad on the canvas.
+    test::RgbaImage centred = draw("perspective2dBegin(64, 64); setTextureAnimation(q.ptr, 0, {position: [{x: 0, y: 0}], align: 1});"
+                                   "drawTexture(q.ptr); perspective2dEnd()");
+    EXPECT_EQ(centred.at(32, 32)[0], 255);
+    EXPECT_EQ(centred.at(4, 4)[0], 0);
+    // Without a definition, or with a stale handle, nothing happens and nothing breaks.
+    EXPECT_TRUE(script.runs("setTextureAnimation(q.ptr, 1); setTextureAnimation(undefined, 1, definition);"));
+    EXPECT_NE(script.value("try { setTextureAnimation(q.ptr, 1, {scale: [{x: '{throw new Error(\"no scale\");}'}]}); 'ran' }"
+                           " catch (e) { String(e) }")
+                  .find("no scale"),
+              std::string::npos);
+}
+
+TEST_F(NativesImageTest, AutoBoundUniformsReachTheShaderWhenChangedAndAfterAScriptWroteThem) {
+    start();
+    ASSERT_TRUE(script.runs("var q = imageLoadImage('red.png');"
+                            "function tinted(a) { perspective2dBegin(64, 64); setTexturePosition(q.ptr, 32, 32, 0);"
+                            "  setTextureColor(q.ptr, 255, 255, 255, a); drawTexture(q.ptr); perspective2dEnd(); }"));
+    // The same program draws each frame; only the colour's alpha changes, and changes back.
+    for (int alpha : {255, 102, 255, 0, 255}) {
+        EXPECT_NEAR(draw("tinted(" + std::to_string(alpha) + ")").at(32, 32)[0], alpha, 1) << alpha;
+    }
+    // A script writing the colour uniform itself: the next draw's auto-binding writes it again.
+    test::RgbaImage canvas = draw("tinted(255); glUniformf(getUniformLocation('color'), 0, 0, 0, 1); drawTexture(q.ptr);");
+    EXPECT_EQ(canvas.at(32, 32)[0], 255);
+}
+
+// 64 x 64 pixels alternating black and white, like a chess board of single pixels.
+std::string pixelCheckerPng() {
+    test::PngPicture picture;
+    picture.width = 64;
+    picture.height = 64;
+    for (int y = 0; y < 64; y++) {
+        std::vector<uint8_t> row;
+        for (int x = 0; x < 64; x++) {
+            uint8_t value = (x + y) % 2 == 0 ? 255 : 0;
+            row.insert(row.end(), {value, value, value, 255});
+        }
+        picture.rows.push_back(row);
+    }
+    return test::makePng(picture);
+}
+
+TEST_F(NativesImageTest, FrameBufferShownAtItsSizeKeepsItsPixelsAndSmallerIsFilteredFromNewMipmaps) {
+    run.write("checker.png", pixelCheckerPng());
+    start();
+    ASSERT_TRUE(script.runs("var f = fboInit('pass'); var shown = imageLoadImage('pass.color.fbo');"
+                            "var checker = imageLoadImage('checker.png');"
+                            "function fill(code) { fboBind(f.ptr); fboUpdateViewport(); perspective2dBegin(64, 64); eval(code);"
+                            "  perspective2dEnd(); fboUnbind(f.ptr); }"
+                            "function show(scale) { perspective2dBegin(64, 64); setTextureScale(shown.ptr, scale, scale, 1);"
+                            "  drawTexture(shown.ptr); perspective2dEnd(); }"));
+    Fbo* fbo = MemoryManager<Fbo>::getInstance().getResource("pass", false);
+    ASSERT_NE(fbo, nullptr);
+    ASSERT_EQ(fbo->getWidth(), 64u);
+
+    test::RgbaImage checker = draw("perspective2dBegin(64, 64); drawTexture(checker.ptr); perspective2dEnd()");
+    ASSERT_FALSE(checker.empty());
+    ASSERT_EQ(checker.at(10, 10)[0] + checker.at(11, 10)[0], 255) << "neighbours black and white";
+    // One pass, then shown 1:1: every pixel as drawn, though the mipmaps were not made.
+    test::RgbaImage direct = draw("fill('drawTexture(checker.ptr)'); show(1)");
+    EXPECT_EQ(direct.pixels, checker.pixels);
+
+    // Drawn at half its size, the picture comes from mipmaps made of what was drawn: grey.
+    test::RgbaImage small = draw("show(0.5)");
+    EXPECT_NEAR(small.at(32, 32)[0], 128, 12);
+    // A pass drawn again (red) is mip-mapped again before it is shown small.
+    test::RgbaImage redSmall = draw("fill('setClearColor(1, 0, 0, 1); fboUpdateViewport(); setClearColor(0, 0, 0, 1)'); show(0.5)");
+    EXPECT_EQ(redSmall.at(32, 32)[0], 255);
+    EXPECT_EQ(redSmall.at(32, 32)[1], 0);
+    // And shown 1:1 again after that, still every pixel.
+    test::RgbaImage checkerAgain = draw("fill('drawTexture(checker.ptr)'); show(1)");
+    EXPECT_EQ(checkerAgain.pixels, direct.pixels);
+    EXPECT_NEAR(draw("show(0.5)").at(32, 32)[0], 128, 12);
 }
 
 TEST_F(NativesImageTest, SpectrumImageShowsTheBandOfATestTone) {
