@@ -1,13 +1,22 @@
-// CPU time per frame of a framework demo with 1,000 animated image definitions, against a bare
-// OpenGL loop that draws the same 1,000 textured quads with the same animation, the same shader
-// and the same uniforms, in the same run, on the same context, into the same canvas.
+// CPU time per frame of a framework demo with many animated image definitions (1,000 by
+// default), against a bare OpenGL loop that draws the same textured quads with the same
+// animation, the same shader and the same uniforms, in the same run, on the same context, into
+// the same canvas.
 //
 // Each definition animates position, angle, scale and colour (two primitives each). The bare
-// loop evaluates the same lists in C++ and sets mvp, color and texture0 per quad.
+// loop evaluates the same lists in C++ and sets mvp, color and texture0 per quad. A third
+// drawing shows where the framework's time goes: the engine's own quads, animated by the same
+// C++ and drawn through the engine (uniform auto-binding, matrix stack, texture bind stack),
+// without the script framework.
 //
-// Usage: image_animation_bench [frames]   (default 200; headless without a display)
+// Usage: image_animation_bench [frames] [definitions]   (default 200 frames of 1,000)
+//        image_animation_bench scale [frames]           (100, 1,000 and 10,000, default 20 frames each)
+// Headless without a display.
 
 #include "BenchPlayer.h"
+#include "graphics/Image.h"
+#include "graphics/model/TexturedQuad.h"
+#include "io/MemoryManager.h"
 
 #include <epoxy/gl.h>
 #include <glm/glm.hpp>
@@ -23,8 +32,9 @@
 
 namespace {
 
-constexpr int QUADS = 1000;
 constexpr int COLUMNS = 40;
+// Rows beyond the canvas height start again at the bottom (the 10,000 overlap).
+constexpr int ROWS = 25;
 constexpr double CANVAS_WIDTH = 1920.0;
 constexpr double CANVAS_HEIGHT = 1080.0;
 constexpr int IMAGE_SIZE = 64;
@@ -41,7 +51,7 @@ struct QuadAnimation {
 QuadAnimation quadAnimation(int i) {
     QuadAnimation q {};
     q.x0 = 24.0 + (i % COLUMNS) * 48.0;
-    q.y0 = 24.0 + (i / COLUMNS) * 43.0;
+    q.y0 = 24.0 + ((i / COLUMNS) % ROWS) * 43.0;
     q.x1 = q.x0 + 20.0;
     q.y1 = q.y0 + 10.0;
     q.angle0 = 0.0;
@@ -56,9 +66,9 @@ QuadAnimation quadAnimation(int i) {
     return q;
 }
 
-std::string demoScript() {
+std::string demoScript(int quads) {
     std::string definitions;
-    for (int i = 0; i < QUADS; i++) {
+    for (int i = 0; i < quads; i++) {
         QuadAnimation q = quadAnimation(i);
         char definition[768];
         std::snprintf(definition, sizeof(definition),
@@ -112,7 +122,7 @@ struct BareQuads {
     std::vector<QuadAnimation> quads;
 
     // `pixels` as the demo's PNG holds them, rows in file order, uploaded without a flip.
-    void create(const std::vector<unsigned char>& pixels) {
+    void create(const std::vector<unsigned char>& pixels, int count) {
         program = bench::link(bench::builtInText("_embedded/default.vs"), bench::builtInText("_embedded/default.fs"));
         mvp = glGetUniformLocation(program, "mvp");
         color = glGetUniformLocation(program, "color");
@@ -131,7 +141,7 @@ struct BareQuads {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glBindTexture(GL_TEXTURE_2D, 0);
 
-        for (int i = 0; i < QUADS; i++) {
+        for (int i = 0; i < count; i++) {
             quads.push_back(quadAnimation(i));
         }
     }
@@ -172,50 +182,127 @@ struct BareQuads {
     }
 };
 
+
+// The engine's quads over the demo's image, animated like the definitions, drawn one by one.
+struct EngineQuads {
+    std::vector<TexturedQuad*> quads;
+    std::vector<QuadAnimation> animations;
+
+    bool create(int count) {
+        Image* image = MemoryManager<Image>::getInstance().getResource("quad.png", false);
+        if (image == nullptr) {
+            return false;
+        }
+        for (int i = 0; i < count; i++) {
+            TexturedQuad* quad = TexturedQuad::newInstance(image);
+            if (quad == nullptr || !quad->init()) {
+                delete quad;
+                return false;
+            }
+            quads.push_back(quad);
+            animations.push_back(quadAnimation(i));
+        }
+        return true;
+    }
+
+    void destroy() {
+        for (TexturedQuad* quad : quads) {
+            delete quad;
+        }
+        quads.clear();
+    }
+
+    void draw(double time) const {
+        for (size_t i = 0; i < quads.size(); i++) {
+            const QuadAnimation& q = animations[i];
+            double scale = BareQuads::mix(q.scale0, q.scale1, time);
+            TexturedQuad* quad = quads[i];
+            quad->setAngle(0.0, 0.0, BareQuads::mix(q.angle0, q.angle1, time));
+            quad->setScale(scale, scale, 1.0);
+            quad->setPosition(BareQuads::mix(q.x0, q.x1, time), BareQuads::mix(q.y0, q.y1, time), 0.0);
+            quad->setColor(q.r / 255.0, q.g / 255.0, q.b / 255.0, BareQuads::mix(q.a0, q.a1, time) / 255.0);
+            quad->draw();
+        }
+    }
+};
+
+// Runs this bench for each count in a process of its own (the player starts once per process).
+int runScale(const char* self, int frames) {
+    for (int count : {100, 1000, 10000}) {
+        std::string command = std::string(self) + " " + std::to_string(frames) + " " + std::to_string(count);
+        if (std::system(command.c_str()) != 0) {
+            std::fprintf(stderr, "%s failed\n", command.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "scale") {
+        int frames = argc > 2 ? std::atoi(argv[2]) : 20;
+        if (frames < 1) {
+            std::fprintf(stderr, "usage: %s scale [frames]\n", argv[0]);
+            return 1;
+        }
+        return runScale(argv[0], frames);
+    }
     int frames = argc > 1 ? std::atoi(argv[1]) : 200;
-    if (frames < 1) {
-        std::fprintf(stderr, "usage: %s [frames]\n", argv[0]);
+    int count = argc > 2 ? std::atoi(argv[2]) : 1000;
+    if (frames < 1 || count < 1) {
+        std::fprintf(stderr, "usage: %s [frames] [definitions]\n       %s scale [frames]\n", argv[0], argv[0]);
         return 1;
     }
 
     BenchPlayer player;
     std::vector<unsigned char> pixels = quadPixels();
     player.write("quad.png", quadPng(pixels));
-    player.write("Demo.js", demoScript());
+    player.write("Demo.js", demoScript(count));
     if (!player.start(static_cast<unsigned>(CANVAS_WIDTH), static_cast<unsigned>(CANVAS_HEIGHT))) {
         std::fprintf(stderr, "The player did not start\n");
         return 1;
     }
 
     BareQuads bare;
-    bare.create(pixels);
+    bare.create(pixels, count);
+    EngineQuads engine;
+    if (!engine.create(count)) {
+        std::fprintf(stderr, "The engine's quads could not be made\n");
+        return 1;
+    }
 
-    // Frames alternate, so both sides see the same caches, clocks and neighbours.
-    std::vector<double> demoCpu, demoWall, bareCpu, bareWall;
+    // Frames alternate, so all sides see the same caches, clocks and neighbours.
+    std::vector<double> demoCpu, demoWall, bareCpu, bareWall, engineCpu;
     const int warmUp = 10;
     for (int frame = 0; frame < frames + warmUp; frame++) {
         double time = 1.0 + 8.0 * frame / (frames + warmUp);
         FrameCost demo = player.frame(time);
         FrameCost loop = player.frame(time, [&bare, time]() { bare.draw(time); });
+        FrameCost quads = player.frame(time, [&engine, time]() { engine.draw(time); });
         if (frame >= warmUp) {
             demoCpu.push_back(demo.cpuSeconds);
             demoWall.push_back(demo.wallSeconds);
             bareCpu.push_back(loop.cpuSeconds);
             bareWall.push_back(loop.wallSeconds);
+            engineCpu.push_back(quads.cpuSeconds);
         }
     }
     bare.destroy();
+    engine.destroy();
 
     double frameworkCpu = median(demoCpu);
     double bareLoopCpu = median(bareCpu);
-    std::printf("1,000 animated image definitions, %d frames (medians)\n", frames);
+    double engineDrawCpu = median(engineCpu);
+    std::printf("%d animated image definitions, %d frames (medians)\n", count, frames);
     std::printf("  framework: %8.3f ms CPU, %8.3f ms wall per frame\n", frameworkCpu * 1e3, median(demoWall) * 1e3);
     std::printf("  bare GL:   %8.3f ms CPU, %8.3f ms wall per frame\n", bareLoopCpu * 1e3, median(bareWall) * 1e3);
     std::printf("  ratio framework / bare, CPU time per frame: %.1f\n", bareLoopCpu > 0.0 ? frameworkCpu / bareLoopCpu : 0.0);
     std::printf("  ratio framework / bare, wall time per frame: %.1f\n",
                 median(bareWall) > 0.0 ? median(demoWall) / median(bareWall) : 0.0);
+    std::printf("  the engine's quads drawn without scripts: %8.3f ms CPU per frame, %.2f x bare; %.2f us per quad\n",
+                engineDrawCpu * 1e3, bareLoopCpu > 0.0 ? engineDrawCpu / bareLoopCpu : 0.0, engineDrawCpu * 1e6 / count);
+    std::printf("  so the script framework's own share: %8.3f ms CPU per frame\n", (frameworkCpu - engineDrawCpu) * 1e3);
     return 0;
 }

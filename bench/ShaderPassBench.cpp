@@ -8,9 +8,10 @@
 // frame buffers of the canvas size, the same shader source behind the same Shadertoy header,
 // a full-screen quad per pass, and the last one drawn onto the canvas.
 //
-// Usage: shader_pass_bench [frames] [linear]   (default 60 frames; headless without a display)
+// Usage: shader_pass_bench [frames] [default|linear]   (default 60 frames; headless without a display)
 // With "linear" the demo asks for frame buffer textures without mipmaps (script.json
-// "graphics": {"defaultFboTextureFilter": 1}).
+// "graphics": {"defaultFboTextureFilter": 1}); with neither, both run, each in a process of
+// its own (the player starts once per process).
 
 #include "BenchPlayer.h"
 
@@ -215,10 +216,21 @@ struct BarePasses {
 
 int main(int argc, char** argv) {
     int frames = argc > 1 ? std::atoi(argv[1]) : 60;
-    bool linear = argc > 2 && std::string(argv[2]) == "linear";
-    if (frames < 1 || (argc > 2 && !linear)) {
-        std::fprintf(stderr, "usage: %s [frames] [linear]\n", argv[0]);
+    std::string mode = argc > 2 ? argv[2] : "";
+    bool linear = mode == "linear";
+    if (frames < 1 || (argc > 2 && !linear && mode != "default")) {
+        std::fprintf(stderr, "usage: %s [frames] [default|linear]\n", argv[0]);
         return 1;
+    }
+    if (mode.empty()) {
+        for (const char* settings : {"default", "linear"}) {
+            std::string command = std::string(argv[0]) + " " + std::to_string(frames) + " " + settings;
+            if (std::system(command.c_str()) != 0) {
+                std::fprintf(stderr, "%s failed\n", command.c_str());
+                return 1;
+            }
+        }
+        return 0;
     }
 
     BenchPlayer player;
@@ -258,8 +270,8 @@ int main(int argc, char** argv) {
 
     double framework = median(demoWall);
     double bareLoop = median(bareWall);
-    std::printf("Shadertoy shader through three %dx%d frame-buffer passes, %d frames (medians)%s\n", WIDTH, HEIGHT, frames,
-                linear ? ", frame buffer textures without mipmaps" : "");
+    std::printf("Shadertoy shader through three %dx%d frame-buffer passes, %d frames (medians), %s\n", WIDTH, HEIGHT, frames,
+                linear ? "frame buffer textures without mipmaps (linear filter)" : "default settings (mipmapped frame buffer textures)");
     std::printf("  framework: %8.3f ms wall, %8.3f ms CPU per frame\n", framework * 1e3, median(demoCpu) * 1e3);
     std::printf("  bare GL:   %8.3f ms wall, %8.3f ms CPU per frame\n", bareLoop * 1e3, median(bareCpu) * 1e3);
     std::printf("  ratio framework / bare, frame time: %.2f\n", bareLoop > 0.0 ? framework / bareLoop : 0.0);
