@@ -36,7 +36,8 @@ public:
     // The pixels changed: the mipmaps are out of date.
     virtual void markDrawnInto() {}
     // Tells the next bind() what the draw it is for does: `minified` when the picture could be
-    // sampled below its size (drawn smaller, rotated or in 3D), which brings out-of-date
+    // sampled below its size (drawn smaller, rotated, in 3D, or by a demo's own shader, which
+    // may sample it anywhere), which brings out-of-date
     // mipmaps up to date; otherwise sampling is kept to level 0 (the texture stays
     // mipmap-complete) and the pixels come out as drawn. A bind nothing was said for counts as
     // minified.

@@ -20,6 +20,7 @@
 #include "script/NativeObjects.h"
 #include "script/ScriptEngineDuktape.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -255,13 +256,14 @@ void listValues(duk_context* ctx, double time, const char* key, const char* defa
 // `time`, evaluated and set on the quad in one call, in the order the player's list
 // evaluations and setter calls had. The quad is looked up after the definition's code ran,
 // which may have released it.
-duk_ret_t duk_setTextureAnimation(duk_context* ctx) {
+// The definition is at index 2, the time at 1, the quad's handle at 0; `caller` names the
+// binding in messages. The quad, or null.
+TexturedQuad* applyTextureAnimation(duk_context* ctx, const char* caller) {
     static const char* const ANGLE_KEYS[] = {"degreesX", "degreesY", "degreesZ"};
     static const char* const XYZ_KEYS[] = {"x", "y", "z"};
     static const char* const COLOR_KEYS[] = {"r", "g", "b", "a"};
     if (!duk_is_object(ctx, 2)) {
-        quadHandle(ctx, 0, "setTextureAnimation");
-        return 0;
+        return quadHandle(ctx, 0, caller);
     }
     double time = duk_to_number(ctx, 1);
     duk_get_prop_string(ctx, 2, "angle");
@@ -286,9 +288,9 @@ duk_ret_t duk_setTextureAnimation(duk_context* ctx) {
     double color[4];
     listValues(ctx, time, "color", "COLOR_DEFAULTS", COLOR_KEYS, color, 4);
 
-    TexturedQuad* quad = quadHandle(ctx, 0, "setTextureAnimation");
+    TexturedQuad* quad = quadHandle(ctx, 0, caller);
     if (quad == nullptr) {
-        return 0;
+        return nullptr;
     }
     if (hasAngle) {
         quad->setAngle(angle[0], angle[1], angle[2]);
@@ -301,6 +303,30 @@ duk_ret_t duk_setTextureAnimation(duk_context* ctx) {
         quad->setAlignment(alignmentOf(align));
     }
     quad->setColor(color[0] / 255.0, color[1] / 255.0, color[2] / 255.0, color[3] / 255.0);
+    return quad;
+}
+
+duk_ret_t duk_setTextureAnimation(duk_context* ctx) {
+    applyTextureAnimation(ctx, "setTextureAnimation");
+    return 0;
+}
+
+// drawTextureAnimation(ptr, time, definition): the perspective (3D when the definition's
+// `perspective` is "3d"), then setTextureAnimation, then the draw: a picture without videos
+// in one call.
+duk_ret_t duk_drawTextureAnimation(duk_context* ctx) {
+    TexturedQuad* quad = quadHandle(ctx, 0, "drawTextureAnimation");
+    bool hasContext = native::hasGraphicsContext("drawTextureAnimation");
+    if (quad != nullptr && hasContext && duk_is_object(ctx, 2)) {
+        duk_get_prop_string(ctx, 2, "perspective");
+        bool perspective3d = duk_is_string(ctx, -1) && std::strcmp(duk_get_string(ctx, -1), "3d") == 0;
+        duk_pop(ctx);
+        quad->setPerspective2d(!perspective3d);
+    }
+    quad = applyTextureAnimation(ctx, "drawTextureAnimation");
+    if (quad != nullptr && hasContext) {
+        quad->draw();
+    }
     return 0;
 }
 
@@ -383,6 +409,7 @@ const NativeFunction IMAGE_FUNCTIONS[] = {
     {"setTextureUnitTexture", duk_setTextureUnitTexture, 3},
     {"setTextureSizeToScreenSize", duk_setTextureSizeToScreenSize, 1},
     {"setTextureAnimation", duk_setTextureAnimation, 3},
+    {"drawTextureAnimation", duk_drawTextureAnimation, 3},
     {"drawTexture", duk_drawTexture, 1},
     {"videoSetStartTime", duk_videoSetStartTime, 2},
     {"videoSetSpeed", duk_videoSetSpeed, 2},

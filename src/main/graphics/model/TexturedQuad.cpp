@@ -5,6 +5,7 @@
 #include "graphics/Fbo.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
+#include "graphics/ShaderProgramOpenGl.h"
 #include "graphics/Texture.h"
 #include "graphics/model/Material.h"
 #include "math/TransformationMatrix.h"
@@ -125,7 +126,10 @@ void TexturedQuad::draw() {
         mesh.applyTransform();
         Texture* texture = getTexture(0);
         if (texture != nullptr && texture->samplingDependsOnDraw()) {
-            texture->prepareSampling(couldMinify(*texture, matrix.getMvp()));
+            // The default program samples the picture where the quad puts it; a demo's own
+            // shader may sample it anywhere (warped, zoomed out), so it always gets mipmaps.
+            bool ownShader = !ShaderProgramOpenGl::isCurrentBindDefault();
+            texture->prepareSampling(ownShader || couldMinify(*texture, matrix.getMvp()));
         }
         mesh.drawTransformed(0.0, 1.0);
     } else {

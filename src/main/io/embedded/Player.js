@@ -205,11 +205,17 @@ Player.prototype.calculate3dCoordinateAnimation = function (time, list, defaults
         {x: defaults.x, y: defaults.y, z: defaults.z}, syncKind);
 };
 
-// Images are most of what demos draw, so the common work goes to the natives directly (one
-// call for the animated lists, alignment and colour) instead of through the Image wrapper's
-// methods.
+// Images are most of what demos draw, so the work goes to the natives directly instead of
+// through the Image wrapper's methods: a plain picture (one texture, no video, none of the
+// settings that only warn) is one call for its perspective, lists and draw.
 Player.prototype.drawImageAnimation = function (time, animation) {
     var ref = animation.ref;
+    var textures = animation.multiTexRef;
+    if (textures.length === 1 && textures[0].video === undefined && animation.additive === undefined &&
+        animation.canvasWidth === undefined && animation.uv === undefined && animation.pivot === undefined) {
+        drawTextureAnimation(ref.ptr, time, animation);
+        return;
+    }
     if (animation.additive === true) {
         ref.setBlendFunc(gl.SRC_ALPHA, gl.ONE);
     }
@@ -224,7 +230,6 @@ Player.prototype.drawImageAnimation = function (time, animation) {
             Utils.evaluateVariable(animation, uv.uMax), Utils.evaluateVariable(animation, uv.vMax));
     }
 
-    var textures = animation.multiTexRef;
     var i;
     for (i = 1; i < textures.length; i++) {
         ref.setUnitTexture(i, textures[i].ptr);

@@ -175,6 +175,12 @@ this.setTextureAnimation = function (ptr, time, animation) {
     var color = values("color", Player.COLOR_DEFAULTS);
     testRecord("setTextureColor", [ptr, color.r, color.g, color.b, color.a]);
 };
+// And its call for a plain picture: perspective, lists, draw.
+this.drawTextureAnimation = function (ptr, time, animation) {
+    testRecord("setTexturePerspective3d", [ptr, animation.perspective === "3d" ? 1 : 0]);
+    setTextureAnimation(ptr, time, animation);
+    testRecord("drawTexture", [ptr]);
+};
 testDouble("imageLoadImage", testTexture);
 testDouble("videoLoad", testTexture);
 testDouble("fboInit", function (name) {

@@ -86,8 +86,10 @@ TEST_F(NativesImageTest, OneCallAnimationDrawsWhatTheListsAndSettersDraw) {
         test::RgbaImage oneCall = draw("perspective2dBegin(64, 64); setTextureAnimation(q.ptr, " + at +
                                        ", definition); drawTexture(q.ptr); perspective2dEnd()");
         test::RgbaImage setters = draw("perspective2dBegin(64, 64); bySetters(" + at + "); drawTexture(r.ptr); perspective2dEnd()");
+        test::RgbaImage drawn = draw("perspective2dBegin(64, 64); drawTextureAnimation(q.ptr, " + at + ", definition); perspective2dEnd()");
         ASSERT_FALSE(oneCall.empty());
         EXPECT_EQ(oneCall.pixels, setters.pixels) << "at " << time;
+        EXPECT_EQ(drawn.pixels, setters.pixels) << "at " << time;
     }
     // The colour follows the sync: a quarter of the way, g = 191 and a = 255 - 200 / 4.
     test::RgbaImage synced = draw("perspective2dBegin(64, 64); setTextureAnimation(q.ptr, 9, {color: definition.color,"
