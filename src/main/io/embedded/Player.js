@@ -267,7 +267,9 @@ Player.prototype.drawImageAnimation = function (time, animation) {
         video.ref.draw();
     }
 
-    drawTexture(ref.ptr);
+    // Through the wrapper: it draws with the blending chosen above and puts the usual back.
+    ref.draw();
+    ref.setDefaults();
 };
 
 Player.prototype.drawTextAnimation = function (time, animation) {
