@@ -5,6 +5,7 @@
 #include "script/Script.h"
 #include "time/Watchdog.h"
 
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -32,18 +33,6 @@ duk_ret_t callClassMethodProtected(duk_context* ctx, void* udata) {
     duk_push_string(ctx, call->argument);
     duk_call(ctx, 1);
     return 0;
-}
-
-// JSON allows U+2028 and U+2029 raw inside strings, ECMAScript 5 does not: a demo title with
-// one would otherwise break the whole settings mirror.
-std::string escapeLineSeparators(std::string json) {
-    static const std::pair<const char*, const char*> separators[] = {{"\xE2\x80\xA8", "\\u2028"}, {"\xE2\x80\xA9", "\\u2029"}};
-    for (const auto& [raw, escaped] : separators) {
-        for (size_t at = json.find(raw); at != std::string::npos; at = json.find(raw, at + 6)) {
-            json.replace(at, 3, escaped);
-        }
-    }
-    return json;
 }
 
 // The name of the file a function was compiled from, or empty; leaves the stack as it was.
@@ -224,7 +213,12 @@ bool ScriptEngineDuktape::evalString(const char* code) {
     }
     std::string error;
     if (!evalString(code, error)) {
-        LOG_ERROR("eval failed for '%s': %s\n", code, error.c_str());
+        // The code may be a whole document: the message shows its start.
+        std::string shown(code, strnlen(code, 201));
+        if (shown.size() > 200) {
+            shown.replace(197, std::string::npos, "...");
+        }
+        LOG_ERROR("eval failed for '%s': %s\n", shown.c_str(), error.c_str());
         return false;
     }
     return true;
@@ -348,8 +342,31 @@ void ScriptEngineDuktape::synchronizeSettings() {
         LOG_ERROR("Could not serialize settings for scripts: %s", e.what());
         return;
     }
-    evalString(("var Settings = " + escapeLineSeparators(settings)).c_str());
-    evalString(("Settings.demo = " + escapeLineSeparators(demo)).c_str());
+    if (context == nullptr) {
+        return;
+    }
+    // Decoded as JSON, not compiled as code: a demo's "custom" part may be megabytes, which the
+    // compiler takes minutes over (or refuses), while the JSON decoder reads it in one pass.
+    struct Documents {
+        const std::string* settings;
+        const std::string* demo;
+    } documents{&settings, &demo};
+    auto publish = [](duk_context* ctx, void* udata) -> duk_ret_t {
+        const Documents* documents = static_cast<const Documents*>(udata);
+        duk_push_global_object(ctx);
+        duk_push_lstring(ctx, documents->settings->data(), documents->settings->size());
+        duk_json_decode(ctx, -1);
+        duk_push_lstring(ctx, documents->demo->data(), documents->demo->size());
+        duk_json_decode(ctx, -1);
+        duk_put_prop_string(ctx, -2, "demo");
+        duk_put_prop_string(ctx, -2, "Settings");
+        duk_pop(ctx);
+        return 0;
+    };
+    if (duk_safe_call(context, publish, &documents, 0, 1) != DUK_EXEC_SUCCESS) {
+        LOG_ERROR("Could not give the settings to the scripts: %s", duk_safe_to_string(context, -1));
+    }
+    duk_pop(context);
 }
 
 bool ScriptEngineDuktape::callClassMethod(const char* className, const char* method, const char* argument) {

@@ -258,6 +258,23 @@ TEST_F(ScriptEngineTest, TextThatIsNotUtf8ReachesTheScriptsReplacedButIsNeverSav
     EXPECT_EQ(test::readFile(project.root() + "/" + path), "{\"audio\": {\"mute\": true}}\n");
 }
 
+TEST_F(ScriptEngineTest, ALargeCustomPartReachesTheScriptsAndFailingCodeIsQuotedShort) {
+    // Megabytes of a demo's own data: decoded as JSON, not compiled as code.
+    Settings::demo.custom = nlohmann::json::array();
+    for (int i = 0; i < 200000; i++) {
+        Settings::demo.custom.push_back({i, "row"});
+    }
+    std::string log = capture([&]() { engine.synchronizeSettings(); });
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log.substr(0, 500);
+    EXPECT_EQ(value("Settings.demo.custom.length"), "200000");
+    EXPECT_EQ(value("Settings.demo.custom[199999][0]"), "199999");
+
+    std::string broken = "var x = [" + std::string(100000, '1') + " oops";
+    log = capture([&]() { EXPECT_FALSE(engine.evalString(broken.c_str())); });
+    EXPECT_NE(log.find("eval failed for 'var x = [111"), std::string::npos) << log.substr(0, 500);
+    EXPECT_LT(log.size(), 1000u);
+}
+
 TEST_F(ScriptEngineTest, ClassMethodIsCalledWithItsArgumentAndAMissingClassIsOnlyAnError) {
     ASSERT_TRUE(engine.evalString("var Greeter = {greet: function(name) { greeted = name; }}; var greeted;"));
     EXPECT_TRUE(engine.callClassMethod("Greeter", "greet", "world"));
