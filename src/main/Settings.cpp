@@ -547,7 +547,10 @@ bool Settings::loadSettings(std::string path, Source source) {
     if (!applied) {
         return false;
     }
-    settingsFile = path;
+    // Saves go to the user's file; a demo's own is not the user's to keep.
+    if (source == Source::USER) {
+        settingsFile = path;
+    }
     return true;
 }
 

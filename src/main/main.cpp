@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <stdexcept>
 
 namespace {
@@ -28,14 +29,23 @@ int runEngine(int argc, char** argv) {
         return 1;
     }
 
-    // A settings file in the demo's data folder is the demo's; one in the working folder (or
-    // given with --settings-file) is the user's.
-    File settingsFile("settings.json");
-    Settings::Source source = settingsFile.getFilePath() == File::getProjectPath() + "settings.json" ? Settings::Source::DEMO
-                                                                                                     : Settings::Source::USER;
-    if (settingsFile.isFile() && !Settings::loadSettings(settingsFile.getFilePath(), source)) {
-        printf("Could not load settings %s\n", settingsFile.getFilePath().c_str());
+    // A settings file in the demo's data folder is the demo's; the one in the working folder (or
+    // given with --settings-file) is the user's. The user's is read last, so it has the last
+    // word, and it is the one the editor saves to.
+    const std::string demoSettings = File::getProjectPath() + "settings.json";
+    const std::string userSettings = "settings.json";
+    auto loadIfPresent = [](const std::string& path, Settings::Source source) {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(path, error) || Settings::loadSettings(path, source)) {
+            return true;
+        }
+        printf("Could not load settings %s\n", path.c_str());
         fflush(stdout);
+        return false;
+    };
+    std::error_code error;
+    if (!loadIfPresent(demoSettings, Settings::Source::DEMO) ||
+        (!std::filesystem::equivalent(demoSettings, userSettings, error) && !loadIfPresent(userSettings, Settings::Source::USER))) {
         return 1;
     }
 

@@ -229,6 +229,20 @@ TEST(EngineExecutableTest, ADemosOwnSettingsNeitherRunProgramsNorWriteOutside) {
     EXPECT_NE(log.find("Loaded script"), std::string::npos) << "the demo still played, tool mode and all";
 }
 
+// The user's settings in the working folder are read after the demo's own, so they win, and
+// a save from the editor goes to the user's file.
+TEST(EngineExecutableTest, TheUsersSettingsAreReadAfterTheDemosOwn) {
+    test::TempDir dir;
+    dir.write("data/settings.json", R"({"gui": {"logFile": "demo.log"}, "logger": {"logLevel": 2}})");
+    dir.write("settings.json", R"({"gui": {"logFile": "user.log"}})");
+    test::ProcessResult result = test::runEngine({"--version"}, dir.path());
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(test::fileExists(dir.file("user.log"))) << result.output;
+    EXPECT_FALSE(test::fileExists(dir.file("demo.log")));
+    // Both were read, the demo's first: its log level (information) shows the user's load.
+    EXPECT_NE(result.output.find("Loading settings. file:'settings.json'"), std::string::npos) << result.output;
+}
+
 // Started in the wrong folder: the terminal says where Demo.js was looked for and how to name
 // the demo's folder.
 TEST(EngineExecutableTest, AMissingDemoNamesThePlacesLookedInAndTheOption) {

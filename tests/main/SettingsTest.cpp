@@ -222,6 +222,8 @@ TEST_F(SettingsTest, LimitsAreTheUsersToRaiseAndADemosToLower) {
     EXPECT_EQ(Settings::limits.maxFileMegabytes, 512u);
     EXPECT_EQ(Settings::limits.maxImagePixels, 10u);
     EXPECT_EQ(Settings::limits.maxSongMegabytes, 64u);
+    // Saves still go to the user's file, never to the demo's.
+    EXPECT_EQ(Settings::settingsFile, mine);
 
     output = test::captureOutput([]() { EXPECT_TRUE(Settings::loadSettingsFromString(R"({"limits": {"maxSongMegabytes": 5000}})")); });
     EXPECT_NE(output.find("Setting limits.maxSongMegabytes is 5000, expected a value from 1 to 2047; keeping 2047"), std::string::npos)

@@ -207,6 +207,8 @@ bool ShaderOpenGl::load() {
     if (Settings::gui.tool && !validate()) {
         return false;
     }
+    // The validator's run can take a while; it was a step of loading, not a hang.
+    Watchdog::getInstance().madeProgress();
 
     // The working object stays aside until the new text has compiled.
     GLuint previous = id;

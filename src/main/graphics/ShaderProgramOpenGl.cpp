@@ -5,6 +5,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/ShaderOpenGl.h"
 #include "io/MemoryManager.h"
+#include "time/Watchdog.h"
 
 #include <algorithm>
 
@@ -274,6 +275,8 @@ bool ShaderProgramOpenGl::link() {
     }
 
     linked = true;
+    // A link can take a while in a software driver; it is a step of loading, not a hang.
+    Watchdog::getInstance().madeProgress();
     LOG_INFO("Linked program. program:'%s', programId:%d, shaders:%d", getName().c_str(), static_cast<int>(id),
              static_cast<int>(shaders.size()));
     determineUniforms();

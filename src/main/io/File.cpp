@@ -19,6 +19,7 @@
 
 std::string File::projectPath = "data/";
 std::string File::requestedProjectPath = "data/";
+std::atomic<void (*)()> File::readObserver{nullptr};
 
 namespace {
 
@@ -252,6 +253,7 @@ bool File::loadRaw() {
         buffer[size] = '\0';
         dataLength.store(size);
         data.store(buffer);
+        notifyRead();
         return true;
     }
 
@@ -300,7 +302,14 @@ bool File::loadRaw() {
     buffer[size] = '\0';
     dataLength.store(size);
     data.store(buffer);
+    notifyRead();
     return true;
+}
+
+void File::notifyRead() {
+    if (void (*observer)() = readObserver.load()) {
+        observer();
+    }
 }
 
 std::vector<File> File::list() const {

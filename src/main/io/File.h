@@ -85,6 +85,9 @@ public:
     static std::vector<std::string> placesLookedIn(const std::string& name);
     // The same as one quoted, comma-separated text.
     static std::string describePlacesLookedIn(const std::string& name);
+    // Called on the reading thread after every whole file read from disk or built-ins (the
+    // watchdog counts a read as progress, so loading a large demo is not taken for a hang).
+    static void setReadObserver(void (*observer)()) { readObserver.store(observer); }
 
 protected:
     // Every load() records the file's modification time first, so a file that fails to load is
@@ -99,6 +102,7 @@ private:
     void copyFrom(const File& other);
     bool statPath(struct stat& status) const;
     void noteLength(uint64_t size);
+    static void notifyRead();
 
     std::atomic<uint64_t> loadedModifiedTime{0};
     std::atomic<uint64_t> lengthChangedAt{0};
@@ -113,4 +117,5 @@ private:
     static std::string projectPath;
     // The path last asked for, kept for messages when it did not exist.
     static std::string requestedProjectPath;
+    static std::atomic<void (*)()> readObserver;
 };

@@ -2,6 +2,7 @@
 
 #include "Logger.h"
 #include "base/SystemTime.h"
+#include "io/File.h"
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +32,7 @@ void Watchdog::start(double limitSeconds) {
         stack.clear();
     }
     watching.store(true);
+    File::setReadObserver([]() { getInstance().madeProgress(); });
     thread = std::thread([this]() { watch(); });
 }
 
@@ -69,7 +71,21 @@ Watchdog::Scope::~Scope() {
 
 void Watchdog::enter(std::string what, bool endsProcess) {
     std::lock_guard<std::mutex> lock(mutex);
-    stack.push_back({std::move(what), endsProcess, SystemTime::getTimeInMillis(), false});
+    stack.push_back({std::move(what), endsProcess, SystemTime::getTimeInMillis(), false, std::this_thread::get_id()});
+}
+
+void Watchdog::madeProgress() {
+    if (!watching.load(std::memory_order_relaxed)) {
+        return;
+    }
+    const std::thread::id self = std::this_thread::get_id();
+    const uint64_t now = SystemTime::getTimeInMillis();
+    std::lock_guard<std::mutex> lock(mutex);
+    for (Work& work : stack) {
+        if (work.thread == self) {
+            work.startedAt = now;
+        }
+    }
 }
 
 void Watchdog::leave() {

@@ -5,6 +5,10 @@
 // innermost scope last; when that work is a script (the interpreter cannot be interrupted), the
 // process ends with that message and exit code 1 instead of hanging silently.
 //
+// Loading is progress: every file read, validated shader, linked program and imported model
+// starts the time of the scopes around it again, so a demo's init that loads for longer than
+// the limit is not taken for a hang; a script that loads nothing for the whole limit still is.
+//
 //     Watchdog::Scope scope("script 'data/Demo.js'", Watchdog::ENDS_PROCESS);
 //
 // Off (the default) a scope costs one atomic read.
@@ -34,6 +38,9 @@ public:
     void stop();
     bool isWatching() const { return watching.load(); }
     void setEndFunction(EndFunction function);
+    // The work of this thread's open scopes made a step (a file read, a shader built): their
+    // time starts again. Work of other threads is not this thread's progress.
+    void madeProgress();
 
     class Scope {
     public:
@@ -57,6 +64,7 @@ private:
         bool endsProcess;
         uint64_t startedAt;
         bool reported;
+        std::thread::id thread;
     };
 
     std::atomic<bool> watching{false};

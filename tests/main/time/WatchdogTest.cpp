@@ -3,6 +3,7 @@
 
 #include "Logger.h"
 #include "Settings.h"
+#include "io/File.h"
 #include "support/TestSupport.h"
 #include "time/Watchdog.h"
 
@@ -77,6 +78,46 @@ TEST_F(WatchdogTest, WorkWithinTheLimitAndAnOffWatchdogSayNothing) {
         EXPECT_TRUE(test::logHeaders(log, "ERROR").empty()) << limit << log;
         Watchdog::getInstance().stop();
     }
+}
+
+TEST_F(WatchdogTest, ReadingFilesIsProgressOfTheReadingThreadOnly) {
+    test::TempDir dir;
+    File asset(dir.write("asset.png", "bytes of a picture"));
+    Watchdog::getInstance().start(0.3);
+
+    // An init that loads a file every 100 ms for a whole second: loading, not a hang.
+    std::string log = test::captureOutput([&asset]() {
+        Watchdog::Scope frame("frame at demo time 0.00 s", Watchdog::REPORTS_ONLY);
+        Watchdog::Scope script("script 'data/Demo.js', call 'Effect.init(\"Demo\")'", Watchdog::ENDS_PROCESS);
+        for (int i = 0; i < 10; i++) {
+            busy(100);
+            ASSERT_TRUE(asset.loadRaw());
+        }
+    });
+    EXPECT_TRUE(endings().empty()) << log;
+    EXPECT_TRUE(test::logHeaders(log, "ERROR").empty()) << log;
+
+    // Files read by another thread do not keep this thread's endless loop alive.
+    log = test::captureOutput([&asset]() {
+        Watchdog::Scope script("script 'data/Demo.js', call 'Effect.init(\"Demo\")'", Watchdog::ENDS_PROCESS);
+        std::thread reader([&asset]() {
+            for (int i = 0; i < 16; i++) {
+                busy(50);
+                asset.loadRaw();
+            }
+        });
+        busy(800);
+        reader.join();
+    });
+    EXPECT_EQ(endings().size(), 1u) << log;
+
+    // Stopping the loads lets the limit run out again.
+    log = test::captureOutput([&asset]() {
+        Watchdog::Scope script("script 'data/Demo.js', call 'Effect.run(\"Demo\")'", Watchdog::ENDS_PROCESS);
+        ASSERT_TRUE(asset.loadRaw());
+        busy(700);
+    });
+    EXPECT_EQ(endings().size(), 2u) << log;
 }
 
 TEST(WatchdogSettingTest, TheLimitIsTenSecondsInToolModeAndOffWhenPlaying) {

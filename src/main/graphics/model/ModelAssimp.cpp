@@ -18,6 +18,7 @@
 #include "io/MemoryManager.h"
 #include "math/TransformationMatrix.h"
 #include "time/Timer.h"
+#include "time/Watchdog.h"
 
 #include <assimp/DefaultLogger.hpp>
 #include <assimp/LogStream.hpp>
@@ -175,6 +176,8 @@ bool ModelAssimp::load() {
         ImportLog log;
         scene = next->ReadFile(path, postProcessFlags());
     }
+    // Importing a large model is one long step of loading, not a hang.
+    Watchdog::getInstance().madeProgress();
     if (scene == nullptr) {
         // The model drawn so far (if any) stays: a broken save does not blank the demo.
         LOG_ERROR("Could not load file. file:'%s', error:%s", path.c_str(), next->GetErrorString());
