@@ -228,6 +228,7 @@ bool EnginePlayer::init() {
 
     loadBuiltInScript("_embedded/Settings.js");
     DemoSettings::loadDemoSettings("script.json");
+    demoSettingsJustRead = true;
     ScriptEngine::getInstance().synchronizeSettings();
     for (const char* name : FRAMEWORK_SCRIPTS) {
         loadBuiltInScript(name);
@@ -416,7 +417,12 @@ void EnginePlayer::processFrame() {
     }
     Watchdog::Scope watched(frameText, Watchdog::REPORTS_ONLY);
     if (reload) {
-        DemoSettings::loadDemoSettings("script.json");
+        // The first load follows init(), which has just read script.json (a large one takes a
+        // while); a reload reads it again.
+        if (!demoSettingsJustRead) {
+            DemoSettings::loadDemoSettings("script.json");
+        }
+        demoSettingsJustRead = false;
         ScriptEngine::getInstance().synchronizeSettings();
         if (!load()) {
             return;

@@ -154,6 +154,7 @@ private:
     double progress = 0.0;
     bool redraw = false;
     bool reload = true;
+    bool demoSettingsJustRead = false;
     Camera* defaultCamera;
     Camera* activeCamera;
     Shadow* shadow;

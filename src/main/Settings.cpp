@@ -433,7 +433,7 @@ void from_json(const nlohmann::json& json, DemoSettings& settings) {
     keepWithin("targetFps", s.targetFps, 0, 1e6, true, defaults.targetFps);
     keepWithin("beatsPerMinute", s.beatsPerMinute, 0, 1e6, true, defaults.beatsPerMinute);
     keepWithin("rowsPerBeat", s.rowsPerBeat, 0, 1e6, true, defaults.rowsPerBeat);
-    settings = s;
+    settings = std::move(s);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -642,12 +642,23 @@ namespace {
 bool applyDemoDocument(const std::string& text, std::string& error) {
     DemoSettings loaded;
     try {
-        loaded = parseJsonDocument(text).get<DemoSettings>();
+        nlohmann::json document = parseJsonDocument(text);
+        // "custom" may be megabytes of a demo's own data: moved out and back, never copied.
+        nlohmann::json custom;
+        auto member = document.is_object() ? document.find("custom") : document.end();
+        const bool hasCustom = member != document.end();
+        if (hasCustom) {
+            custom = std::move(*member);
+        }
+        loaded = document.get<DemoSettings>();
+        if (hasCustom) {
+            loaded.custom = std::move(custom);
+        }
     } catch (const std::exception& e) {
         error = e.what();
         return false;
     }
-    Settings::demo = loaded;
+    Settings::demo = std::move(loaded);
     Settings::window.fitCanvasToWindow();
     if (demoLoadListener) {
         demoLoadListener(Settings::demo);

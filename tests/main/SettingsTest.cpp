@@ -132,6 +132,11 @@ TEST_F(SettingsTest, DocumentsNestedTooDeepAreRefusedBeforeTheyAreBuilt) {
     EXPECT_NE(output.find("nested deeper than 64 levels"), std::string::npos) << output.substr(0, 2000);
     EXPECT_TRUE(DemoSettings::loadDemoSettingsFromString(R"({"custom": )" + justDeepEnough + "}"));
     EXPECT_TRUE(Settings::demo.custom.is_array());
+    // Brackets inside strings (escaped quotes included) are text, not nesting.
+    std::string brackets = std::string(100, '[') + "\\\"" + std::string(100, '{');
+    ASSERT_TRUE(DemoSettings::loadDemoSettingsFromString(R"({"custom": {"a": ")" + brackets + R"(", "b": [1]}})"));
+    EXPECT_EQ(Settings::demo.custom["a"].get<std::string>(), std::string(100, '[') + "\"" + std::string(100, '{'));
+    EXPECT_EQ(Settings::demo.custom["b"][0], 1);
 }
 
 TEST_F(SettingsTest, CountsWalkedUnitByUnitAreHeldToASaneMaximum) {

@@ -16,14 +16,31 @@
 constexpr int MAX_JSON_DEPTH = 64;
 
 // Parses a document, throwing (with a reason) on a syntax error or nesting past MAX_JSON_DEPTH.
+// The depth is measured by a scan of its own before parsing: the parser's callback would do it,
+// but the parser then takes time that grows with the square of the document (a minute for a
+// few megabytes).
 inline nlohmann::json parseJsonDocument(const std::string& text) {
-    nlohmann::json::parser_callback_t limitDepth = [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-        if (depth > MAX_JSON_DEPTH) {
-            throw std::invalid_argument("the document is nested deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels");
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); i++) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                i++;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > MAX_JSON_DEPTH) {
+                throw std::invalid_argument("the document is nested deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels");
+            }
+        } else if (c == '}' || c == ']') {
+            depth--;
         }
-        return true;
-    };
-    return nlohmann::json::parse(text, limitDepth);
+    }
+    return nlohmann::json::parse(text);
 }
 
 template <typename T>
