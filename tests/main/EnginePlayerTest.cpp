@@ -33,8 +33,8 @@ TEST(EnginePlayerTest, ShortDemoRunsItsLengthThroughEveryPhaseAndExitsZero) {
     std::string log = test::readFile(dir.file("stdout.log"));
     ASSERT_EQ(result.exitCode, 0) << result.output << log;
 
-    // "RUN" is set before the first frame, which loads the demo.
-    std::vector<std::string> expected{"START", "PRELOAD", "RUN", "LOAD", "RUN", "EXIT"};
+    // The first frame loads the demo, then it runs.
+    std::vector<std::string> expected{"START", "PRELOAD", "LOAD", "RUN", "EXIT"};
     EXPECT_EQ(phaseSequence(log), expected) << log;
     EXPECT_NE(log.find("Demo finished."), std::string::npos);
     EXPECT_GE(seconds, 1.0);
