@@ -109,7 +109,22 @@ ImGuiWindowFlags translateWindowFlags(int flags) {
     return translated;
 }
 
-// Reads {x, y} at `index`; false (nothing read) for a non-object or non-finite numbers.
+// A script's number as a float ImGui can take: finite and within [low, high], or false. Past a
+// float's range the conversion itself is undefined, and ImGui indexes its tables with sizes
+// and radii (a negative window rounding read outside one and crashed).
+bool toFloatWithin(double value, double low, double high, float& result) {
+    if (!std::isfinite(value) || value < low || value > high) {
+        return false;
+    }
+    result = static_cast<float>(value);
+    return true;
+}
+
+// Positions, sizes and widths: far beyond any screen, well inside a float.
+constexpr double MAX_EXTENT = 1e6;
+
+// Reads {x, y} at `index`; false (nothing read) for a non-object or numbers that are not finite or
+// beyond MAX_EXTENT.
 bool readVector(duk_context* ctx, duk_idx_t index, const char* caller, ImVec2& vector) {
     if (!duk_is_object(ctx, index)) {
         LOG_WARNING("ImGui.%s(): argument %d is not an {x, y} object, ignored", caller, static_cast<int>(index) + 1);
@@ -120,11 +135,13 @@ bool readVector(duk_context* ctx, duk_idx_t index, const char* caller, ImVec2& v
     duk_get_prop_string(ctx, index, "y");
     double y = duk_to_number(ctx, -1);
     duk_pop_2(ctx);
-    if (!std::isfinite(x) || !std::isfinite(y)) {
-        LOG_WARNING("ImGui.%s(): x and y must be finite numbers, ignored", caller);
+    float fx = 0.0f;
+    float fy = 0.0f;
+    if (!toFloatWithin(x, -MAX_EXTENT, MAX_EXTENT, fx) || !toFloatWithin(y, -MAX_EXTENT, MAX_EXTENT, fy)) {
+        LOG_WARNING("ImGui.%s(): x and y must be finite numbers from -1e6 to 1e6, ignored", caller);
         return false;
     }
-    vector = ImVec2(static_cast<float>(x), static_cast<float>(y));
+    vector = ImVec2(fx, fy);
     return true;
 }
 
@@ -173,11 +190,12 @@ duk_ret_t duk_PushItemWidth(duk_context* ctx) {
     if (!inFrame("PushItemWidth")) {
         return 0;
     }
-    if (!std::isfinite(width)) {
-        LOG_WARNING("ImGui.PushItemWidth(): width must be a finite number, ignored");
+    float itemWidth = 0.0f;
+    if (!toFloatWithin(width, -MAX_EXTENT, MAX_EXTENT, itemWidth)) {
+        LOG_WARNING("ImGui.PushItemWidth(): width must be a finite number from -1e6 to 1e6, ignored");
         return 0;
     }
-    ImGui::PushItemWidth(static_cast<float>(width));
+    ImGui::PushItemWidth(itemWidth);
     return 0;
 }
 
@@ -228,11 +246,14 @@ duk_ret_t duk_PushStyleVar(duk_context* ctx) {
     }
     for (const FlagTranslation& entry : STYLE_VARS) {
         if (entry.script == variable) {
-            if (!std::isfinite(value)) {
-                LOG_WARNING("ImGui.PushStyleVar(): value must be a finite number, ignored");
+            // Alpha is a fraction; a rounding is a radius in pixels.
+            const double high = entry.library == ImGuiStyleVar_Alpha ? 1.0 : 1000.0;
+            float styleValue = 0.0f;
+            if (!toFloatWithin(value, 0.0, high, styleValue)) {
+                LOG_WARNING("ImGui.PushStyleVar(): value must be a number from 0 to %g, ignored", high);
                 return 0;
             }
-            ImGui::PushStyleVar(entry.library, static_cast<float>(value));
+            ImGui::PushStyleVar(entry.library, styleValue);
             return 0;
         }
     }
@@ -257,11 +278,12 @@ duk_ret_t duk_SetWindowFontScale(duk_context* ctx) {
     if (!inFrame("SetWindowFontScale")) {
         return 0;
     }
-    if (!std::isfinite(scale) || scale <= 0.0) {
-        LOG_WARNING("ImGui.SetWindowFontScale(): scale must be a positive number, ignored");
+    float fontScale = 0.0f;
+    if (!toFloatWithin(scale, 0.01, 100.0, fontScale)) {
+        LOG_WARNING("ImGui.SetWindowFontScale(): scale must be a number from 0.01 to 100, ignored");
         return 0;
     }
-    ImGui::SetWindowFontScale(static_cast<float>(scale));
+    ImGui::SetWindowFontScale(fontScale);
     return 0;
 }
 

@@ -145,6 +145,13 @@ TEST_F(NativesImGuiTest, MisuseIsRefusedWithoutReachingTheLibrary) {
         "ImGui.EndGroup()",
         "ImGui.PushStyleVar(1, 3)",  // WindowPadding: two components, no float form
         "ImGui.PushStyleVar(ImGui.StyleVar.WindowRounding, NaN)",
+        // A negative rounding made ImGui read outside its table when a window drew.
+        "ImGui.PushStyleVar(ImGui.StyleVar.WindowRounding, -1e9)",
+        "ImGui.PushStyleVar(ImGui.StyleVar.WindowRounding, 1e300)",
+        "ImGui.PushStyleVar(0, 2)",
+        "ImGui.SetNextWindowPos({x: 1e300, y: 2}, 1)",
+        "ImGui.PushItemWidth(-1e40)",
+        "ImGui.SetWindowFontScale(1e300)",
         "ImGui.SetNextWindowPos({x: 1, y: 2}, 3)",
         "ImGui.SetNextWindowSize(5, 1)",
         "ImGui.SetWindowFontScale(0)",
