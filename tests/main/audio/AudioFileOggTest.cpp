@@ -99,6 +99,9 @@ TEST_F(AudioFileOggTest, BrokenFilesFailWithTheirMessage) {
          "more than the 2047 MB of decoded sound a song may have (limits.maxSongMegabytes)"},
         {"overflowing.ogg", audiotest::withLastGranule(goodBytes, std::numeric_limits<int64_t>::max()), "more than the 2047 MB"},
         {"negative.ogg", audiotest::withLastGranule(goodBytes, -1000), "Ogg vorbis file has no valid length (0 samples), it is broken or truncated."},
+        // A 1 Hz header made two seconds a song of days; rates past an int overflowed the device's.
+        {"one-hertz.ogg", audiotest::withSampleRate(goodBytes, 1), "Ogg vorbis sample rate 1 Hz is outside 1000..384000 Hz. file:"},
+        {"huge-rate.ogg", audiotest::withSampleRate(goodBytes, 0x80000000u), "Hz is outside 1000..384000 Hz. file:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

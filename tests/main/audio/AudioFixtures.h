@@ -20,6 +20,10 @@ std::string decodeWithSox(const std::string& path);
 // the header then claims a different length than the audio has.
 std::string withLastGranule(const std::string& ogg, int64_t granule);
 
+// The Ogg Vorbis file with the sample rate in its identification header replaced (checksum
+// redone): the same audio claiming another rate.
+std::string withSampleRate(const std::string& ogg, uint32_t rate);
+
 // The ogg page checksum (CRC-32, polynomial 0x04c11db7, no reflection).
 uint32_t oggCrc(const unsigned char* data, size_t size);
 
