@@ -53,6 +53,36 @@ double toNumber(duk_context* ctx, duk_idx_t index, const char* key) {
     return value;
 }
 
+// The time a definition's list is taken at: `time`, or start + duration * progress of the
+// definition when its "sync" object has the flag named by the string at `syncKind` set. False
+// when that sync has no progress: the list then keeps its first primitive's values.
+bool listTime(duk_context* ctx, double time, duk_idx_t animation, duk_idx_t syncKind, double& t) {
+    t = time;
+    if (duk_is_undefined(ctx, animation)) {
+        return true;
+    }
+    bool hasProgress = true;
+    duk_get_prop_string(ctx, animation, "sync");
+    duk_idx_t sync = duk_get_top_index(ctx);
+    if (isObject(ctx, sync) && !duk_is_undefined(ctx, syncKind)) {
+        duk_dup(ctx, syncKind);
+        duk_get_prop(ctx, sync);
+        bool follows = duk_is_boolean(ctx, -1) && duk_get_boolean(ctx, -1);
+        duk_pop(ctx);
+        if (follows) {
+            duk_get_prop_string(ctx, sync, "progress");
+            hasProgress = duk_to_boolean(ctx, -1);
+            duk_pop(ctx);
+            if (hasProgress) {
+                double progress = toNumber(ctx, sync, "progress");
+                t = toNumber(ctx, animation, "start") + toNumber(ctx, animation, "duration") * progress;
+            }
+        }
+    }
+    duk_pop(ctx);
+    return hasProgress;
+}
+
 }  // namespace
 
 namespace animationList {
@@ -78,27 +108,11 @@ void evaluate(duk_context* ctx, double time, duk_idx_t animation, duk_idx_t list
     duk_pop(ctx);
 
     double t = time;
-    if (!duk_is_undefined(ctx, animation)) {
-        duk_get_prop_string(ctx, animation, "sync");
-        duk_idx_t sync = duk_get_top_index(ctx);
-        bool follows = false;
-        if (isObject(ctx, sync)) {
-            duk_get_prop_string(ctx, sync, syncKind);
-            follows = duk_is_boolean(ctx, -1) && duk_get_boolean(ctx, -1);
-            duk_pop(ctx);
-        }
-        if (follows) {
-            duk_get_prop_string(ctx, sync, "progress");
-            bool hasProgress = duk_to_boolean(ctx, -1);
-            duk_pop(ctx);
-            if (!hasProgress) {
-                duk_pop(ctx);
-                return;
-            }
-            double progress = toNumber(ctx, sync, "progress");
-            t = toNumber(ctx, animation, "start") + toNumber(ctx, animation, "duration") * progress;
-        }
-        duk_pop(ctx);
+    duk_push_string(ctx, syncKind);
+    bool synced = listTime(ctx, time, animation, duk_get_top_index(ctx), t);
+    duk_pop(ctx);
+    if (!synced) {
+        return;
     }
 
     // The first primitive would only interpolate its values onto themselves.
@@ -161,27 +175,8 @@ void push(duk_context* ctx, double time, duk_idx_t animation, duk_idx_t list, du
     }
 
     double t = time;
-    if (animated && !duk_is_undefined(ctx, animation)) {
-        duk_get_prop_string(ctx, animation, "sync");
-        duk_idx_t sync = duk_get_top_index(ctx);
-        if (isObject(ctx, sync) && !duk_is_undefined(ctx, syncKind)) {
-            duk_dup(ctx, syncKind);
-            duk_get_prop(ctx, sync);
-            bool follows = duk_is_boolean(ctx, -1) && duk_get_boolean(ctx, -1);
-            duk_pop(ctx);
-            if (follows) {
-                duk_get_prop_string(ctx, sync, "progress");
-                bool hasProgress = duk_to_boolean(ctx, -1);
-                duk_pop(ctx);
-                if (!hasProgress) {
-                    animated = false;
-                } else {
-                    double progress = toNumber(ctx, sync, "progress");
-                    t = toNumber(ctx, animation, "start") + toNumber(ctx, animation, "duration") * progress;
-                }
-            }
-        }
-        duk_pop(ctx);
+    if (animated && !listTime(ctx, time, animation, syncKind, t)) {
+        animated = false;
     }
 
     // The first primitive would only interpolate its values onto themselves.
