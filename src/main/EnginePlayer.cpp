@@ -287,6 +287,10 @@ bool EnginePlayer::init() {
         LOG_FATAL("Failed loading Default shader");
         return false;
     }
+    // Without it the default program draws everything, only slower.
+    if (!loadBuiltInProgram("_embedded/defaultUnlit.vs", "_embedded/defaultUnlit.fs", ShaderProgram::DEFAULT_UNLIT_NAME)) {
+        LOG_WARNING("Failed loading the DefaultUnlit shader; the Default shader draws unlit pictures too");
+    }
     ShaderProgram::useCurrentBind();
     if (!loadBuiltInProgram("_embedded/defaultPlain.vs", "_embedded/defaultPlain.fs", "DefaultPlain")) {
         LOG_FATAL("Failed loading DefaultPlain shader");

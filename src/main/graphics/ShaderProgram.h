@@ -16,6 +16,10 @@ class ShaderProgram : public ManagedMemoryObject {
 public:
     explicit ShaderProgram(std::string name_) : name(std::move(name_)) {}
 
+    // The built-in program that stands in for the built-in default one while no light is
+    // active (the same picture, cheaper; see ShaderProgramOpenGl.h).
+    static constexpr const char* DEFAULT_UNLIT_NAME = "DefaultUnlit";
+
     // A new, empty, unlinked ShaderProgramOpenGl.
     static ShaderProgram* newInstance(std::string name);
 

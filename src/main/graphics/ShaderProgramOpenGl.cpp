@@ -3,6 +3,7 @@
 #include "Logger.h"
 #include "Settings.h"
 #include "graphics/Graphics.h"
+#include "graphics/LightManager.h"
 #include "graphics/ShaderOpenGl.h"
 #include "io/MemoryManager.h"
 #include "time/Watchdog.h"
@@ -12,6 +13,7 @@
 std::vector<ShaderProgramOpenGl*> ShaderProgramOpenGl::bindStack;
 ShaderProgramOpenGl* ShaderProgramOpenGl::shaderProgramDefault = nullptr;
 ShaderProgramOpenGl* ShaderProgramOpenGl::shaderProgramDefaultShadow = nullptr;
+ShaderProgramOpenGl* ShaderProgramOpenGl::shaderProgramDefaultUnlit = nullptr;
 
 namespace {
 
@@ -82,6 +84,9 @@ ShaderProgramOpenGl::~ShaderProgramOpenGl() {
     if (shaderProgramDefaultShadow == this) {
         shaderProgramDefaultShadow = nullptr;
     }
+    if (shaderProgramDefaultUnlit == this) {
+        shaderProgramDefaultUnlit = nullptr;
+    }
     for (ShaderOpenGl* shader : shaders) {
         if (shader != nullptr) {
             shader->removeShaderProgram(this);
@@ -138,6 +143,9 @@ bool ShaderProgramOpenGl::free() {
     }
     if (shaderProgramDefaultShadow == this) {
         shaderProgramDefaultShadow = nullptr;
+    }
+    if (shaderProgramDefaultUnlit == this) {
+        shaderProgramDefaultUnlit = nullptr;
     }
     if (getCurrentBindId() == id) {
         unbind();
@@ -288,6 +296,16 @@ bool ShaderProgramOpenGl::link() {
     if (getName() == graphics.shaderProgramDefaultShadow) {
         shaderProgramDefaultShadow = this;
     }
+    if (getName() == DEFAULT_UNLIT_NAME) {
+        shaderProgramDefaultUnlit = this;
+    }
+    std::vector<ShaderOpenGl*> distinct = distinctShaders();
+    auto builtIn = [&distinct](const char* name) {
+        return std::any_of(distinct.begin(), distinct.end(), [name](ShaderOpenGl* shader) {
+            return shader != nullptr && shader->getFileScope() == FileScope::EMBEDDED && shader->getFilePath() == name;
+        });
+    };
+    builtInDefault = distinct.size() == 2 && builtIn("_embedded/default.vs") && builtIn("_embedded/default.fs");
 
     if (wasCurrent) {
         glUseProgram(id);
@@ -339,23 +357,30 @@ void ShaderProgramOpenGl::unbind() {
     glUseProgram(current);
 }
 
+ShaderProgramOpenGl* ShaderProgramOpenGl::getDefaultInUse() {
+    // The same count the uniform "activeLightCount" of the default program would get.
+    if (shaderProgramDefault != nullptr && shaderProgramDefault->builtInDefault && shaderProgramDefaultUnlit != nullptr &&
+        shaderProgramDefaultUnlit->linked && LightManager::getInstance().getActiveLightCount() == 0) {
+        return shaderProgramDefaultUnlit;
+    }
+    return shaderProgramDefault;
+}
+
 GLuint ShaderProgramOpenGl::getCurrentBindId() {
     if (!bindStack.empty()) {
         return bindStack.back()->id;
     }
-    if (shaderProgramDefault != nullptr) {
-        return shaderProgramDefault->id;
-    }
-    return 0;
+    const ShaderProgramOpenGl* program = getDefaultInUse();
+    return program != nullptr ? program->id : 0;
 }
 
 GLint ShaderProgramOpenGl::getCurrentBindVertexColorSwitch() {
-    const ShaderProgramOpenGl* program = !bindStack.empty() ? bindStack.back() : shaderProgramDefault;
+    const ShaderProgramOpenGl* program = !bindStack.empty() ? bindStack.back() : getDefaultInUse();
     return program != nullptr ? program->vertexColorSwitch : -1;
 }
 
 void ShaderProgramOpenGl::useCurrentBind() {
-    ShaderProgramOpenGl* program = !bindStack.empty() ? bindStack.back() : shaderProgramDefault;
+    ShaderProgramOpenGl* program = !bindStack.empty() ? bindStack.back() : getDefaultInUse();
     if (program == nullptr) {
         LOG_WARNING("Shader program is empty");
         return;

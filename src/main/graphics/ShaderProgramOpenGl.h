@@ -10,6 +10,11 @@
 //
 // Process-wide state (main thread only): the bind stack and the two default programs, named by
 // the graphics settings shaderProgramDefault and shaderProgramDefaultShadow.
+//
+// While the default program is the built-in one ("_embedded/default.vs" and ".fs") and no light
+// is active, draws with nothing bound use the built-in program "DefaultUnlit" in its place: the
+// same picture from only what the unlit path reads. A software rasteriser interpolates every
+// output of the vertex stage for every pixel; the lit ones cost several times a 2D picture.
 
 #include "graphics/ShaderProgram.h"
 #include "graphics/UniformTable.h"
@@ -59,7 +64,8 @@ public:
     bool setUniformFunction(const std::string& uniformName, GLint location, UniformFunction setter);
 
     static void useCurrentBind();
-    // The program on top of the bind stack, else the default program; 0 when neither exists.
+    // The program on top of the bind stack, else the default program (or its unlit stand-in);
+    // 0 when neither exists.
     static GLuint getCurrentBindId();
     // Location of the switch "enableVertexColor" in that same program (-1 when it has none),
     // looked up once per link: meshes set it on every draw.
@@ -70,6 +76,8 @@ public:
     static GLint getUniformLocation(const std::string& uniformName);
     static ShaderProgramOpenGl* getShaderProgramDefault() { return shaderProgramDefault; }
     static ShaderProgramOpenGl* getShaderProgramDefaultShadow() { return shaderProgramDefaultShadow; }
+    // The program that draws with nothing bound use now: the default one, or its unlit stand-in.
+    static ShaderProgramOpenGl* getDefaultInUse();
     static const std::vector<ShaderProgramOpenGl*>& getBindStack() { return bindStack; }
     static UniformSources& getUniformSources();
 
@@ -83,6 +91,8 @@ private:
     std::vector<ShaderOpenGl*> distinctShaders() const;
 
     bool linked = false;
+    // Made of exactly the built-in default shaders: its unlit stand-in draws the same.
+    bool builtInDefault = false;
     GLuint id = 0;
     GLint vertexColorSwitch = -1;
     std::map<std::string, UniformFunction> uniforms;
@@ -97,4 +107,5 @@ private:
     static std::vector<ShaderProgramOpenGl*> bindStack;
     static ShaderProgramOpenGl* shaderProgramDefault;
     static ShaderProgramOpenGl* shaderProgramDefaultShadow;
+    static ShaderProgramOpenGl* shaderProgramDefaultUnlit;
 };

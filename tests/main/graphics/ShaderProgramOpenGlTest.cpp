@@ -538,6 +538,100 @@ TEST_F(ShaderProgramOpenGlTest, ProgramNamedInTheSettingsBecomesTheDefault) {
     EXPECT_FALSE(mine->isLinked());
 }
 
+// Every pixel of the 64 x 64 window.
+std::vector<unsigned char> windowPixels() {
+    std::vector<unsigned char> pixels(64 * 64 * 4);
+    glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+TEST_F(ShaderProgramOpenGlTest, UnlitStandInDrawsWhatTheBuiltInDefaultDrawsWhileNoLightIsActive) {
+    test::IdentityMatrices identity;
+    ShaderProgramOpenGl* builtIn = program("Default");
+    ShaderProgramOpenGl* unlit = program(ShaderProgram::DEFAULT_UNLIT_NAME);
+    for (const auto& pair : {std::make_pair(builtIn, "default"), std::make_pair(unlit, "defaultUnlit")}) {
+        for (const char* stage : {".vs", ".fs"}) {
+            Shader* builtInShader = MemoryManager<Shader>::getInstance().getResource(std::string("_embedded/") + pair.second + stage, false);
+            ASSERT_NE(builtInShader, nullptr);
+            ASSERT_TRUE(builtInShader->load());
+            pair.first->addShader(builtInShader);
+        }
+        ASSERT_TRUE(pair.first->link());
+    }
+    ASSERT_EQ(ShaderProgramOpenGl::getShaderProgramDefault(), builtIn);
+    ASSERT_EQ(ShaderProgramOpenGl::getDefaultInUse(), unlit);
+
+    // A 4 x 4 picture of different colours, filtered: every texture coordinate shows.
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    std::vector<unsigned char> texels(4 * 4 * 4);
+    for (size_t i = 0; i < texels.size(); i++) {
+        texels[i] = static_cast<unsigned char>((i * 53 + 17) % 256);
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+    // Colour, blending over a clear colour and the vertex colour switch, each drawn by the
+    // default program itself (bound) and by what draws with nothing bound use.
+    const struct {
+        Color color;
+        int vertexColor;
+    } cases[] = {{Color(1.0, 1.0, 1.0, 1.0), 0}, {Color(0.3, 0.9, 0.6, 0.45), 0}, {Color(1.5, -0.2, 0.5, 1.0), 0},
+                 {Color(0.8, 0.7, 0.6, 0.5), 1}};
+    for (const auto& drawn : cases) {
+        Graphics::getInstance().setColor(drawn.color);
+        builtIn->bind();
+        glUniform1i(glGetUniformLocation(builtIn->getId(), "enableVertexColor"), drawn.vertexColor);
+        clearAndDraw(Color(0.1, 0.2, 0.3, 1.0));
+        std::vector<unsigned char> byDefault = windowPixels();
+        builtIn->unbind();
+
+        ShaderProgram::useCurrentBind();
+        GLint current = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+        EXPECT_EQ(static_cast<GLuint>(current), unlit->getId());
+        ASSERT_EQ(ShaderProgramOpenGl::getCurrentBindVertexColorSwitch(), glGetUniformLocation(unlit->getId(), "enableVertexColor"));
+        glUniform1i(ShaderProgramOpenGl::getCurrentBindVertexColorSwitch(), drawn.vertexColor);
+        clearAndDraw(Color(0.1, 0.2, 0.3, 1.0));
+        EXPECT_EQ(windowPixels(), byDefault) << "colour " << drawn.color.r << ", vertex colour " << drawn.vertexColor;
+    }
+    glDisable(GL_BLEND);
+    glDeleteTextures(1, &texture);
+
+    // A light switched on: the default program itself, lights and all.
+    LightManager& lights = LightManager::getInstance();
+    lights.setLighting(true);
+    lights.setActiveLightCount(1);
+    EXPECT_EQ(ShaderProgramOpenGl::getDefaultInUse(), builtIn);
+    EXPECT_EQ(ShaderProgramOpenGl::getCurrentBindId(), builtIn->getId());
+    lights.setLighting(false);
+    EXPECT_EQ(ShaderProgramOpenGl::getCurrentBindId(), unlit->getId());
+    // Anything bound draws as itself.
+    builtIn->bind();
+    EXPECT_EQ(ShaderProgramOpenGl::getCurrentBindId(), builtIn->getId());
+    builtIn->unbind();
+}
+
+TEST_F(ShaderProgramOpenGlTest, DemosOwnDefaultProgramHasNoStandIn) {
+    ShaderProgramOpenGl* unlit = program(ShaderProgram::DEFAULT_UNLIT_NAME);
+    for (const char* name : {"_embedded/defaultUnlit.vs", "_embedded/defaultUnlit.fs"}) {
+        Shader* builtInShader = MemoryManager<Shader>::getInstance().getResource(name, false);
+        ASSERT_TRUE(builtInShader->load());
+        unlit->addShader(builtInShader);
+    }
+    ASSERT_TRUE(unlit->link());
+    // The settings' default name, but the demo's own shader (and the built-in vertex stage).
+    ShaderProgramOpenGl* own = linkedProgram("Default", RED_SHADER);
+    ASSERT_EQ(ShaderProgramOpenGl::getShaderProgramDefault(), own);
+    EXPECT_EQ(ShaderProgramOpenGl::getDefaultInUse(), own);
+    EXPECT_EQ(ShaderProgramOpenGl::getCurrentBindId(), own->getId());
+}
+
 TEST_F(ShaderProgramOpenGlTest, ContainsUniformListsActiveUniformsOnly) {
     ShaderProgramOpenGl* used = linkedProgram("used", "#version 330 core\nuniform float usedValue;\nuniform float unusedValue;\n"
                                                       "out vec4 fragColor;\nvoid main() { fragColor = vec4(usedValue); }\n");
