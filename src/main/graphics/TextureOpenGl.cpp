@@ -208,6 +208,17 @@ void TextureOpenGl::applyFilterProperties() {
     glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minification);
 }
 
+void TextureOpenGl::allocateMipmapLevels() {
+    int levelWidth = width;
+    int levelHeight = height;
+    for (GLint level = 1; levelWidth > 1 || levelHeight > 1; level++) {
+        levelWidth = std::max(1, levelWidth / 2);
+        levelHeight = std::max(1, levelHeight / 2);
+        glTexImage2D(GL_TEXTURE_2D, level, getInternalFormatOpenGl(), levelWidth, levelHeight, 0, getFormatOpenGl(), getDataTypeOpenGl(),
+                     nullptr);
+    }
+}
+
 void TextureOpenGl::processFilterProperties() {
     if (filter == TextureFilter::MIPMAP) {
         glGenerateMipmap(getTargetTypeOpenGl());
@@ -231,7 +242,15 @@ bool TextureOpenGl::create(int width_, int height_, const void* data) {
         glTexImage2D(getTargetTypeOpenGl(), 0, getInternalFormatOpenGl(), width, height, 0, getFormatOpenGl(), getDataTypeOpenGl(),
                      data);
     }
-    processFilterProperties();
+    if (data == nullptr && filter == TextureFilter::MIPMAP && getTargetTypeOpenGl() == GL_TEXTURE_2D) {
+        // Nothing to filter yet (a frame buffer's texture): the levels are only allocated, which
+        // keeps the texture complete, and made from level 0 when a draw first could read them.
+        // Generating them from an empty picture cost a full-size draw per texture at start-up.
+        allocateMipmapLevels();
+        mipmapsOutOfDate = true;
+    } else {
+        processFilterProperties();
+    }
 
     Graphics& graphics = Graphics::getInstance();
     if (graphics.handleErrors()) {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -287,3 +289,32 @@ TEST_F(TextureOpenGlTest, FloatRedTextureKeepsItsValuesForTheSpectrum) {
 }
 
 }  // namespace
+
+TEST_F(TextureOpenGlTest, EmptyMipmappedTextureIsCompleteAndMakesItsLevelsWhenFirstRead) {
+    // A frame buffer's texture: created without contents, drawn into later.
+    TextureOpenGl texture;
+    texture.setFilter(TextureFilter::MIPMAP);
+    ASSERT_TRUE(texture.create(8, 4, nullptr));
+    GLint smallest = 0;
+    glBindTexture(GL_TEXTURE_2D, texture.getId());
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 3, GL_TEXTURE_WIDTH, &smallest);
+    EXPECT_EQ(smallest, 1) << "every level down to 1 x 1 has storage";
+    EXPECT_TRUE(texture.samplingDependsOnDraw()) << "the levels hold nothing made from level 0 yet";
+
+    // Level 0 drawn red; the first read that could use the levels makes them from it.
+    std::vector<unsigned char> red(8 * 4 * 4);
+    for (size_t i = 0; i < red.size(); i += 4) {
+        red[i] = 255;
+        red[i + 3] = 255;
+    }
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 8, 4, GL_RGBA, GL_UNSIGNED_BYTE, red.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    texture.updateMipmaps();
+    EXPECT_FALSE(texture.samplingDependsOnDraw());
+    unsigned char pixel[4] = {0, 0, 0, 0};
+    glBindTexture(GL_TEXTURE_2D, texture.getId());
+    glGetTexImage(GL_TEXTURE_2D, 3, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ((std::array<int, 4>{pixel[0], pixel[1], pixel[2], pixel[3]}), (std::array<int, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
