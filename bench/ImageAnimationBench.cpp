@@ -123,7 +123,8 @@ struct BareQuads {
 
     // `pixels` as the demo's PNG holds them, rows in file order, uploaded without a flip.
     void create(const std::vector<unsigned char>& pixels, int count) {
-        program = bench::link(bench::builtInText("_embedded/default.vs"), bench::builtInText("_embedded/default.fs"));
+        // The program the engine draws unlit pictures with.
+        program = bench::link(bench::builtInText("_embedded/defaultUnlit.vs"), bench::builtInText("_embedded/defaultUnlit.fs"));
         mvp = glGetUniformLocation(program, "mvp");
         color = glGetUniformLocation(program, "color");
         texture0 = glGetUniformLocation(program, "texture0");
