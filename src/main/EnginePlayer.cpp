@@ -335,13 +335,18 @@ void EnginePlayer::drawDemo() {
     // already, so each different failure is logged once, not once a second for ever.
     static const char* const RUN_DEMO = "Effect.run(\"Demo\")";
     std::string error;
-    if (ScriptEngine::getInstance().evalString(RUN_DEMO, error)) {
+    int line = 0;
+    if (ScriptEngine::getInstance().evalString(RUN_DEMO, demoFilePath, error, line)) {
         lastDrawError.clear();
         return;
     }
     if (error != lastDrawError) {
         lastDrawError = error;
-        LOG_ERROR("eval failed for '%s': %s", RUN_DEMO, error.c_str());
+        if (line > 0) {
+            LOG_ERROR("eval failed for '%s': %s (%s:%d)", RUN_DEMO, error.c_str(), demoFilePath.c_str(), line);
+        } else {
+            LOG_ERROR("eval failed for '%s': %s", RUN_DEMO, error.c_str());
+        }
     }
 }
 
@@ -358,6 +363,7 @@ bool EnginePlayer::load() {
     }
     Script* demo = MemoryManager<Script>::getInstance().getResource("Demo.js", true);
     if (demo != nullptr) {
+        demoFilePath = demo->getFilePath();
         demo->setInitClassCall("var Demo = function() {}");
         demo->setInitCall("Effect.init(\"Demo\")");
         demo->setExitCall("Effect.deinit(\"Demo\")");

@@ -163,6 +163,8 @@ private:
     std::function<void()> drawFunction;
     // The last error the demo's frame function gave, logged once until it changes.
     std::string lastDrawError;
+    // Demo.js as loaded, for the line of an error its frame function raises.
+    std::string demoFilePath;
     // The window title's clock: the demo time and its end, refreshed once per demo second.
     TimeFormatter titleTimeFormat{"mm:ss", TimeFormatter::Kind::DURATION};
     std::string endTime;

@@ -370,9 +370,11 @@ bool ShaderOpenGl::validate() {
     if (returnCode == ProcessRunner::START_FAILED) {
         return skipValidation("Could not run validator. command:'" + joinArguments(command) + "', shader:'" + path + "'");
     }
-    LOG_WARNING("Shader not valid GLSL. shader:'%s', returnCode:%d, validation results:\n%s", path, returnCode,
-                results.c_str());
+    // The first line (all the terminal shows) names the author's file, line and first error.
     ShaderMessage first = ShaderMessage::firstError(results);
+    std::string place = first.line > 0 ? std::string(path) + ":" + std::to_string(first.line) : std::string(path);
+    LOG_WARNING("Shader not valid GLSL. shader:'%s', returnCode:%d, first error: %s: %s. Validation results:\n%s", path,
+                returnCode, place.c_str(), first.text.c_str(), results.c_str());
     setFailure(first.text, first.line);
     return false;
 }

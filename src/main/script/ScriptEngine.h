@@ -27,6 +27,9 @@ public:
     // The same without logging: on failure `error` gets the error as text, for callers that
     // decide themselves what is worth a log entry.
     virtual bool evalString(const char* code, std::string& error) = 0;
+    // The same, also giving the line in `lineFile` where the error was raised (or that file's
+    // innermost call on the stack), 0 when it was raised elsewhere: the author's line.
+    virtual bool evalString(const char* code, const std::string& lineFile, std::string& error, int& line) = 0;
     // Runs a script file's contents; sets the script's error flag to the opposite of the result.
     virtual bool evalScript(Script& script) = 0;
     // Publishes the settings records as the global `Settings` and `Settings.demo`.

@@ -298,6 +298,15 @@ bool ScriptEngineDuktape::evaluateSource(const std::string& fileName, const char
     return true;
 }
 
+bool ScriptEngineDuktape::evalString(const char* code, const std::string& lineFile, std::string& error, int& line) {
+    line = 0;
+    if (code == nullptr) {
+        error = "no code";
+        return false;
+    }
+    return evaluateSource(code, code, strlen(code), true, error, line, lineFile);
+}
+
 bool ScriptEngineDuktape::evalScript(Script& script) {
     if (script.getData() == nullptr && !script.loadSupportedFile()) {
         return false;

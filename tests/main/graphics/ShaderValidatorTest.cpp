@@ -86,9 +86,11 @@ protected:
 TEST_F(ShaderValidatorTest, InvalidShaderIsRejectedWithTheValidatorsOutput) {
     std::string log;
     EXPECT_FALSE(load("bad.fs", INVALID_SHADER, log));
-    EXPECT_NE(log.find("WARNING:\nShader not valid GLSL. shader:'data/bad.fs', returnCode:2, validation results:\n"),
+    // The first line names the author's file and line (the terminal shows only that line).
+    EXPECT_NE(log.find("WARNING:\nShader not valid GLSL. shader:'data/bad.fs', returnCode:2, first error: data/bad.fs:3: "),
               std::string::npos)
         << log;
+    EXPECT_NE(log.find(". Validation results:\n"), std::string::npos) << log;
     EXPECT_NE(log.find("ERROR: "), std::string::npos) << log;
     EXPECT_NE(log.find("undeclaredThing"), std::string::npos) << log;
     // Rejected before compiling: the driver never saw it.

@@ -45,7 +45,10 @@ TEST(DemoScriptTest, BrokenDemoIsLoggedAndThePlayerRunsToTheEnd) {
         {"throws at load", "throw new Error('at load');\n", "ERROR:\nError in 'data/Demo.js': Error: at load\n"},
         {"throws every frame",
          std::string(EFFECT_STUB) + "Effect.run = function() { throw new Error('every frame'); };\n",
-         "ERROR:\neval failed for 'Effect.run(\"Demo\")': Error: every frame\n"},
+         "ERROR:\neval failed for 'Effect.run(\"Demo\")': Error: every frame (data/Demo.js:2)\n"},
+        // The demo's own frame function, called through the framework: the author's line.
+        {"undefined name every frame", "Demo.prototype.run = function(time) {\n    undefinedFunction();\n};\n",
+         "ERROR:\neval failed for 'Effect.run(\"Demo\")': ReferenceError: identifier 'undefinedFunction' undefined (data/Demo.js:2)\n"},
         {"throws in init", "Demo.prototype.init = function() { throw new Error('in init'); };\n",
          "ERROR:\neval failed for 'Effect.init(\"Demo\")': Error: in init (data/Demo.js:1)\n"},
         // Raised by the interpreter inside the call: the message names the author's file (the
