@@ -22,11 +22,13 @@ constexpr int MAX_JSON_DEPTH = 64;
 inline nlohmann::json parseJsonDocument(const std::string& text) {
     int depth = 0;
     bool inString = false;
-    for (size_t i = 0; i < text.size(); i++) {
-        const char c = text[i];
+    bool escaped = false;
+    for (const char c : text) {
         if (inString) {
-            if (c == '\\') {
-                i++;
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
             } else if (c == '"') {
                 inString = false;
             }

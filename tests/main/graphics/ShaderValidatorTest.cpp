@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The temporary file's extension names the stage, so no "-S" is needed.
                       CommandCase{"StageFromTheExtension", "glslangValidator <file>", true, "Compiled shader"},
                       CommandCase{"OutputIsCaptured", "sh -c 'echo checked <type>; exit 3'", false,
-                                  "returnCode:3, validation results:\nchecked frag\n"},
+                                  "returnCode:3, first error: data/plain.fs: checked frag. Validation results:\nchecked frag\n"},
                       // A validator that cannot run is skipped with a warning: the shader is compiled.
                       CommandCase{"CannotStart", "engine-test-no-such-validator <file>", true,
                                   "Could not run validator. command:'engine-test-no-such-validator "}),
