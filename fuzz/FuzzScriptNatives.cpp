@@ -50,7 +50,9 @@ public:
         return value;
     }
     std::string text() {
-        size_t length = std::min<size_t>(byte(), size - std::min(position, size));
+        // The length byte is read first: what is left is counted after it.
+        const size_t wanted = byte();
+        size_t length = std::min(wanted, size - std::min(position, size));
         std::string value(reinterpret_cast<const char*>(data + position), length);
         position += length;
         return value;
