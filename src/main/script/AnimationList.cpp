@@ -2,17 +2,6 @@
 
 namespace {
 
-// p limited to 0...1; NaN counts as 0 (the native `interpolate` does the same).
-double clampUnit(double p) {
-    if (p > 1.0) {
-        return 1.0;
-    }
-    if (p > 0.0) {
-        return p;
-    }
-    return 0.0;
-}
-
 bool isObject(duk_context* ctx, duk_idx_t index) {
     return duk_is_object(ctx, index) && !duk_is_function(ctx, index);
 }
@@ -86,6 +75,16 @@ bool listTime(duk_context* ctx, double time, duk_idx_t animation, duk_idx_t sync
 }  // namespace
 
 namespace animationList {
+
+double clampUnit(double p) {
+    if (p > 1.0) {
+        return 1.0;
+    }
+    if (p > 0.0) {
+        return p;
+    }
+    return 0.0;
+}
 
 void evaluate(duk_context* ctx, double time, duk_idx_t animation, duk_idx_t list, const char* syncKind, const char* const* keys,
               double* values, int count) {

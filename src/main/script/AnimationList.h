@@ -19,6 +19,9 @@
 
 namespace animationList {
 
+// p limited to 0...1, NaN counting as 0: how far an interpolation has gone.
+double clampUnit(double p);
+
 // Pushes a new object with the values of `list` at `time`. The indices name the definition
 // (undefined for none), the list, the defaults and the sync flag's name (undefined for none).
 void push(duk_context* ctx, double time, duk_idx_t animation, duk_idx_t list, duk_idx_t defaults, duk_idx_t syncKind);

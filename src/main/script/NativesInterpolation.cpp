@@ -8,16 +8,7 @@
 
 namespace {
 
-// p limited to 0..1; NaN counts as 0.
-double clampUnit(double x) {
-    if (x > 1.0) {
-        return 1.0;
-    }
-    if (x > 0.0) {
-        return x;
-    }
-    return 0.0;
-}
+using animationList::clampUnit;
 
 // The position of start + (end - start) p between start and end, limited to 0..1: p itself,
 // except that it is NaN (so 0) when start equals end.

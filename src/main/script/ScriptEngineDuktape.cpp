@@ -271,7 +271,10 @@ bool ScriptEngineDuktape::evaluateSource(const std::string& fileName, const char
                                          int& line, const std::string& lineFile) {
     line = 0;
     const std::string& owner = lineFile.empty() ? fileName : lineFile;
-    Watchdog::Scope watched(lineFile.empty() ? "script '" + fileName + "'" : "script '" + lineFile + "', call '" + fileName + "'",
+    // The demo's frame call comes through here every frame: the text only when it is watched.
+    Watchdog::Scope watched(!Watchdog::getInstance().isWatching() ? std::string()
+                            : lineFile.empty()                    ? "script '" + fileName + "'"
+                                                                  : "script '" + lineFile + "', call '" + fileName + "'",
                             Watchdog::ENDS_PROCESS);
     if (context == nullptr) {
         error = "script engine not initialized";
