@@ -330,6 +330,18 @@ void EnginePlayer::drawLoadingBar() {
     }
 }
 
+void EnginePlayer::drawLoadingProgress(bool firstOfRound) {
+    if (firstOfRound) {
+        loadingBarPacer.restart();
+    }
+    LoadingBarPacer::Clock::time_point started = LoadingBarPacer::Clock::now();
+    if (!loadingBarPacer.frameDue(started)) {
+        return;
+    }
+    mainScreenDraw();
+    loadingBarPacer.frameDrawn(started, LoadingBarPacer::Clock::now());
+}
+
 void EnginePlayer::drawDemo() {
     // A demo whose init failed fails the same way every frame: the cause was logged once
     // already, so each different failure is logged once, not once a second for ever.
@@ -470,6 +482,12 @@ void EnginePlayer::processFrame() {
 
     reloadChangedFiles();
     showFileErrors();
+
+    // An export draws its own frames from its own start time: one drawn now would be thrown
+    // away (at the first frame of a command-line export, the most expensive one).
+    if (exportRequested) {
+        return;
+    }
 
     if (timer.isPause()) {
         // The rate shown while paused is the one measured while running.

@@ -11,6 +11,7 @@
 #include "graphics/Camera.h"
 #include "io/FileRefreshTarget.h"
 #include "time/Fps.h"
+#include "time/LoadingBarPacer.h"
 #include "time/Timer.h"
 #include "ui/ErrorOverlay.h"
 #include "ui/InputActionTarget.h"
@@ -51,6 +52,11 @@ public:
     void forceReload();
     void setProgress(double progress_) { progress = progress_; }
     double getProgress() const { return progress; }
+    // A resource of the demo has loaded: the main screen is redrawn to show the progress, as
+    // often as the renderer affords (see LoadingBarPacer). firstOfRound starts a new round of
+    // loading, whose first report always draws.
+    void drawLoadingProgress(bool firstOfRound);
+    LoadingBarPacer& getLoadingBarPacer() { return loadingBarPacer; }
     void setDrawFunction(const std::function<void()>& function) { drawFunction = function; }
     // The demo's own frame, drawn by the framework's effect "Demo".
     void drawDemo();
@@ -152,6 +158,7 @@ private:
     Fps fps;
     ProgressBar* progressBar = nullptr;
     double progress = 0.0;
+    LoadingBarPacer loadingBarPacer;
     bool redraw = false;
     bool reload = true;
     bool demoSettingsJustRead = false;

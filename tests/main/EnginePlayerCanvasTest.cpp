@@ -58,7 +58,7 @@ duk_ret_t testCaptureWindow(duk_context*) {
     return 0;
 }
 
-// Announces its pictures and reports each one loaded, as a demo's loader does; every report
+// Announces its pictures and reports each one loaded, as a demo's loader does; a report
 // redraws the loading bar.
 const char* const LOADING_DEMO = R"(
 Demo.prototype.init = function() {
@@ -84,8 +84,12 @@ protected:
         run.addNative("testDrawImages", testDrawImages, 0);
         run.addNative("testCaptureWindow", testCaptureWindow, 0);
         run.write("Demo.js", LOADING_DEMO);
+        // Every report redraws, however long a frame takes on a loaded machine: the pictures
+        // captured below are of a known progress.
+        EnginePlayer::getInstance().getLoadingBarPacer().setCheapFrame(std::chrono::hours(1));
     }
     void TearDown() override {
+        EnginePlayer::getInstance().getLoadingBarPacer().setCheapFrame(LoadingBarPacer::CHEAP_FRAME);
         loaded.quads.clear();
         images = nullptr;
     }

@@ -100,17 +100,20 @@ bool TextureOpenGl::samplingDependsOnDraw() const {
 void TextureOpenGl::applySampling(bool minified) {
     GLenum target = getTargetTypeOpenGl();
     if (minified) {
+        if (levelZeroOnly) {
+            // The levels above 0 may never have been made, or not from the last drawing.
+            glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, 1000);
+            levelZeroOnly = false;
+            mipmapsOutOfDate = true;
+        }
         if (mipmapsOutOfDate) {
             glGenerateMipmap(target);
             mipmapsOutOfDate = false;
         }
-        if (levelZeroOnly) {
-            glTexParameterf(target, GL_TEXTURE_MAX_LOD, 1000.0f);
-            levelZeroOnly = false;
-        }
     } else if (mipmapsOutOfDate && !levelZeroOnly) {
-        // The out-of-date levels must not be read; the texture keeps them, so it stays complete.
-        glTexParameterf(target, GL_TEXTURE_MAX_LOD, 0.0f);
+        // The out-of-date levels must not be read; with level 0 as the last one the texture
+        // stays complete.
+        glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, 0);
         levelZeroOnly = true;
     }
 }
@@ -208,17 +211,6 @@ void TextureOpenGl::applyFilterProperties() {
     glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minification);
 }
 
-void TextureOpenGl::allocateMipmapLevels() {
-    int levelWidth = width;
-    int levelHeight = height;
-    for (GLint level = 1; levelWidth > 1 || levelHeight > 1; level++) {
-        levelWidth = std::max(1, levelWidth / 2);
-        levelHeight = std::max(1, levelHeight / 2);
-        glTexImage2D(GL_TEXTURE_2D, level, getInternalFormatOpenGl(), levelWidth, levelHeight, 0, getFormatOpenGl(), getDataTypeOpenGl(),
-                     nullptr);
-    }
-}
-
 void TextureOpenGl::processFilterProperties() {
     if (filter == TextureFilter::MIPMAP) {
         glGenerateMipmap(getTargetTypeOpenGl());
@@ -237,18 +229,23 @@ bool TextureOpenGl::create(int width_, int height_, const void* data) {
     bind(0);
     applyWrapProperties();
     applyFilterProperties();
+    // Nothing to filter yet (a frame buffer's texture): level 0 is the last level, which keeps
+    // the texture complete, until a draw first could read smaller levels; they are made from
+    // level 0 then. Generating them from an empty picture cost a full-size draw per texture at
+    // start-up, and a frame buffer only ever drawn at its own size (most are, and their depth
+    // textures) never holds the memory of its levels.
+    bool levelsWhenNeeded = data == nullptr && filter == TextureFilter::MIPMAP && getTargetTypeOpenGl() == GL_TEXTURE_2D;
+    if (levelsWhenNeeded) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        levelZeroOnly = true;
+        mipmapsOutOfDate = true;
+    }
     {
         TightUnpackAlignment alignment;
         glTexImage2D(getTargetTypeOpenGl(), 0, getInternalFormatOpenGl(), width, height, 0, getFormatOpenGl(), getDataTypeOpenGl(),
                      data);
     }
-    if (data == nullptr && filter == TextureFilter::MIPMAP && getTargetTypeOpenGl() == GL_TEXTURE_2D) {
-        // Nothing to filter yet (a frame buffer's texture): the levels are only allocated, which
-        // keeps the texture complete, and made from level 0 when a draw first could read them.
-        // Generating them from an empty picture cost a full-size draw per texture at start-up.
-        allocateMipmapLevels();
-        mipmapsOutOfDate = true;
-    } else {
+    if (!levelsWhenNeeded) {
         processFilterProperties();
     }
 

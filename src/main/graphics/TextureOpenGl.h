@@ -74,8 +74,6 @@ private:
     // With the texture bound to the active unit: the mipmaps or the level-0 limit the coming
     // draw needs (see prepareSampling).
     void applySampling(bool minified);
-    // Gives levels 1 and up of a 2D texture storage of their sizes, without contents.
-    void allocateMipmapLevels();
 
     GLuint id = 0;
     int width = 0;

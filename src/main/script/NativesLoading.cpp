@@ -41,7 +41,7 @@ duk_ret_t duk_notifyResourceLoaded(duk_context*) {
     player.setProgress(static_cast<double>(resourceLoadCount) / static_cast<double>(resourceCount));
     if (!redrawing) {
         redrawing = true;
-        player.mainScreenDraw();
+        player.drawLoadingProgress(resourceLoadCount == 1);
         redrawing = false;
     }
     if (resourceLoadCount >= resourceCount) {

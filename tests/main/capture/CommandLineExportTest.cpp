@@ -75,6 +75,21 @@ TEST_F(CommandLineExportTest, RangeOfRawFrames) {
     EXPECT_EQ(test::readFile(dir.file("frames.rgb24")).size(), 3u * 96 * 54 * 3);
 }
 
+TEST_F(CommandLineExportTest, TheFirstExportedFrameIsTheDemosFirstFrame) {
+    // No frame is drawn and thrown away before the export's own: frame counters and anything a
+    // demo does on its first frame show in the video as when it plays.
+    dir.write("data/time.fs", "void mainImage(out vec4 fragColor, in vec2 fragCoord) {\n"
+                              "    fragColor = vec4(float(iFrame) / 255.0, 0.0, 0.0, 1.0);\n"
+                              "}\n");
+    ASSERT_EQ(exportTo("frames.rgb24,start=0,end=0.2,fps=10").exitCode, 0) << log;
+    std::string frames = test::readFile(dir.file("frames.rgb24"));
+    const size_t frameBytes = 96u * 54 * 3;
+    ASSERT_EQ(frames.size(), 2 * frameBytes);
+    const size_t middle = (27u * 96 + 48) * 3;
+    EXPECT_EQ(static_cast<unsigned char>(frames[middle]), 0) << "iFrame of the first exported frame";
+    EXPECT_EQ(static_cast<unsigned char>(frames[frameBytes + middle]), 1) << "iFrame of the second";
+}
+
 TEST_F(CommandLineExportTest, NoVideoMeansExitCodeOne) {
     // An output nobody can write.
     EXPECT_EQ(exportTo("no-such-folder/frames.rgb24").exitCode, 1);

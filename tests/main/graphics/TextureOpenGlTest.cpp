@@ -295,10 +295,13 @@ TEST_F(TextureOpenGlTest, EmptyMipmappedTextureIsCompleteAndMakesItsLevelsWhenFi
     TextureOpenGl texture;
     texture.setFilter(TextureFilter::MIPMAP);
     ASSERT_TRUE(texture.create(8, 4, nullptr));
-    GLint smallest = 0;
+    GLint levelOneWidth = -1;
+    GLint maxLevel = -1;
     glBindTexture(GL_TEXTURE_2D, texture.getId());
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 3, GL_TEXTURE_WIDTH, &smallest);
-    EXPECT_EQ(smallest, 1) << "every level down to 1 x 1 has storage";
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &levelOneWidth);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &maxLevel);
+    EXPECT_EQ(levelOneWidth, 0) << "no memory is held for levels nothing has read";
+    EXPECT_EQ(maxLevel, 0) << "level 0 is the last level, so the texture is complete";
     EXPECT_TRUE(texture.samplingDependsOnDraw()) << "the levels hold nothing made from level 0 yet";
 
     // Level 0 drawn red; the first read that could use the levels makes them from it.
@@ -316,5 +319,28 @@ TEST_F(TextureOpenGlTest, EmptyMipmappedTextureIsCompleteAndMakesItsLevelsWhenFi
     glGetTexImage(GL_TEXTURE_2D, 3, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     glBindTexture(GL_TEXTURE_2D, 0);
     EXPECT_EQ((std::array<int, 4>{pixel[0], pixel[1], pixel[2], pixel[3]}), (std::array<int, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // Drawn into again and then read at its own size: level 0 is the last level again, until a
+    // read that could use the levels makes them anew.
+    texture.markDrawnInto();
+    texture.prepareSampling(false);
+    texture.bind(0);
+    texture.unbind(0);
+    glBindTexture(GL_TEXTURE_2D, texture.getId());
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &maxLevel);
+    EXPECT_EQ(maxLevel, 0);
+    std::vector<unsigned char> green(8 * 4 * 4);
+    for (size_t i = 0; i < green.size(); i += 4) {
+        green[i + 1] = 255;
+        green[i + 3] = 255;
+    }
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 8, 4, GL_RGBA, GL_UNSIGNED_BYTE, green.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    texture.updateMipmaps();
+    glBindTexture(GL_TEXTURE_2D, texture.getId());
+    glGetTexImage(GL_TEXTURE_2D, 3, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ((std::array<int, 4>{pixel[0], pixel[1], pixel[2], pixel[3]}), (std::array<int, 4>{0, 255, 0, 255}));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }

@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -200,6 +203,29 @@ TEST_F(NativesCoreTest, ResourceProgressCountsAnnouncedResourcesAndStartsOver) {
 
     EXPECT_TRUE(script.runs("setResourceCount(2); setResourceCount(2); notifyResourceLoaded()"));
     EXPECT_DOUBLE_EQ(player.getProgress(), 0.25);
+}
+
+TEST_F(NativesCoreTest, SlowLoadingBarFramesAreDrawnOnlyAfterEnoughLoading) {
+    // A frame as slow as a full-size one on a software renderer.
+    int draws = 0;
+    EnginePlayer& player = EnginePlayer::getInstance();
+    player.setDrawFunction([&]() {
+        draws++;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    });
+    EXPECT_TRUE(script.runs("setResourceCount(6); for (var i = 0; i < 4; i++) { notifyResourceLoaded(); }"));
+    EXPECT_EQ(draws, 1) << "reports right after a slow frame do not redraw";
+    EXPECT_DOUBLE_EQ(player.getProgress(), 4.0 / 6.0);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(450));
+    EXPECT_TRUE(script.runs("notifyResourceLoaded()"));
+    EXPECT_EQ(draws, 2) << "loading four times as long as the frame redraws";
+    EXPECT_TRUE(script.runs("notifyResourceLoaded()"));
+    EXPECT_EQ(draws, 2);
+
+    // All six reported: the next round's first report draws at once.
+    EXPECT_TRUE(script.runs("setResourceCount(2); notifyResourceLoaded()"));
+    EXPECT_EQ(draws, 3);
 }
 
 TEST_F(NativesCoreTest, ResourceReportedWhileDrawingDoesNotRedrawForever) {
