@@ -30,7 +30,8 @@ void push(duk_context* ctx, double time, duk_idx_t animation, duk_idx_t list, du
 // them does, a value that is not a number being NaN), without making a script object: the
 // image definitions' path, which would otherwise leave the garbage collector thousands of
 // objects a frame. `values` holds the `count` defaults of `keys` on entry and the result on
-// return. `list` is the index of the list, `syncKind` the name of its sync flag.
+// return. `list` is the index of the list, `syncKind` the name of its sync flag. The keys and
+// `syncKind` must have static storage: the heap caches their interned strings by address.
 void evaluate(duk_context* ctx, double time, duk_idx_t animation, duk_idx_t list, const char* syncKind, const char* const* keys,
               double* values, int count);
 

@@ -230,12 +230,19 @@ duk_ret_t duk_setTextureSizeToScreenSize(duk_context* ctx) {
     return 0;
 }
 
+// Property reads for the image definitions' path, run for every picture every frame: the heap
+// interns a key once and then finds it by its address (its literal cache) instead of hashing the
+// text on every read. Every key given here has static storage.
+void getKey(duk_context* ctx, duk_idx_t index, const char* key) {
+    duk_get_prop_literal_raw(ctx, index, key, std::strlen(key));
+}
+
 // Reads the numbers of Player.<name>, the defaults of one animated kind, for `keys`.
 void readPlayerDefaults(duk_context* ctx, const char* name, const char* const* keys, double* values, int count) {
-    duk_get_global_string(ctx, "Player");
-    duk_get_prop_string(ctx, -1, name);
+    duk_get_global_literal(ctx, "Player");
+    getKey(ctx, -1, name);
     for (int k = 0; k < count; k++) {
-        duk_get_prop_string(ctx, -1, keys[k]);
+        getKey(ctx, -1, keys[k]);
         values[k] = duk_get_number(ctx, -1);
         duk_pop(ctx);
     }
@@ -246,7 +253,7 @@ void readPlayerDefaults(duk_context* ctx, const char* name, const char* const* k
 void listValues(duk_context* ctx, double time, const char* key, const char* defaults, const char* const* keys, double* values,
                 int count) {
     readPlayerDefaults(ctx, defaults, keys, values, count);
-    duk_get_prop_string(ctx, 2, key);
+    getKey(ctx, 2, key);
     animationList::evaluate(ctx, time, 2, -1, key, keys, values, count);
     duk_pop(ctx);
 }
@@ -266,11 +273,11 @@ TexturedQuad* applyTextureAnimation(duk_context* ctx, const char* caller) {
         return quadHandle(ctx, 0, caller);
     }
     double time = duk_to_number(ctx, 1);
-    duk_get_prop_string(ctx, 2, "angle");
+    getKey(ctx, 2, "angle");
     bool hasAngle = !duk_is_undefined(ctx, -1);
-    duk_get_prop_string(ctx, 2, "position");
+    getKey(ctx, 2, "position");
     bool hasPosition = !duk_is_undefined(ctx, -1);
-    duk_get_prop_string(ctx, 2, "align");
+    getKey(ctx, 2, "align");
     bool hasAlign = !duk_is_undefined(ctx, -1);
     int align = duk_get_int(ctx, -1);
     duk_pop_3(ctx);
@@ -318,7 +325,7 @@ duk_ret_t duk_drawTextureAnimation(duk_context* ctx) {
     TexturedQuad* quad = quadHandle(ctx, 0, "drawTextureAnimation");
     bool hasContext = native::hasGraphicsContext("drawTextureAnimation");
     if (quad != nullptr && hasContext && duk_is_object(ctx, 2)) {
-        duk_get_prop_string(ctx, 2, "perspective");
+        getKey(ctx, 2, "perspective");
         bool perspective3d = duk_is_string(ctx, -1) && std::strcmp(duk_get_string(ctx, -1), "3d") == 0;
         duk_pop(ctx);
         quad->setPerspective2d(!perspective3d);

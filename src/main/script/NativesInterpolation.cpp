@@ -1,5 +1,7 @@
-// Interpolation, animated lists and random numbers for scripts, in double precision.
+// Interpolation, animated lists, the player's walk of a layer and random numbers for scripts, in
+// double precision.
 
+#include "script/AnimationLayer.h"
 #include "script/AnimationList.h"
 #include "script/NativeFamilies.h"
 #include "script/ScriptEngineDuktape.h"
@@ -83,6 +85,8 @@ const NativeFunction INTERPOLATION_FUNCTIONS[] = {
     {"interpolateSmootherStep", duk_interpolateSmootherStep, 3},
     {"interpolate", duk_interpolate, DUK_VARARGS},
     {"evaluateAnimationList", duk_evaluateAnimationList, 5},
+    // drawAnimationLayer(player, scene, layer, animations, time, plainNatively) (Player.drawSceneAnimation).
+    {"drawAnimationLayer", animationLayer::draw, 6},
     {"random", duk_random, DUK_VARARGS},
 };
 

@@ -60,14 +60,12 @@ Player.prototype.drawSceneAnimation = function (scene, time) {
     glPushMatrix();
     glPushAttrib(GL_CURRENT_BIT);
     try {
+        // The engine walks each layer: definitions outside their span cost no script, and plain
+        // pictures take drawDefinition's steps natively, unless a demo replaced those steps.
+        var plainNatively = this.drawDefinition === Player.BUILT_IN_DRAW_DEFINITION &&
+            this.drawImageAnimation === Player.BUILT_IN_DRAW_IMAGE_ANIMATION;
         for (var layer in scene.animationLayers) {
-            var animations = scene.animationLayers[layer];
-            for (var i = 0; i < animations.length; i++) {
-                var animation = animations[i];
-                if (animation.start <= time && time < animation.end) {
-                    this.drawDefinition(scene, layer, animation, time);
-                }
-            }
+            drawAnimationLayer(this, scene, layer, scene.animationLayers[layer], time, plainNatively);
         }
     } finally {
         // Pops the state and the matrix pushed above, after anything still pushed above them.
@@ -126,16 +124,25 @@ Player.prototype.drawDefinition = function (scene, layer, animation, time) {
         }
     } catch (e) {
         failed = true;
-        BindStack.unwind(mark, true);
-        var message = String(e);
-        if (animation.error !== message) {
-            animation.error = message;
-            loggerError("SCRIPT ERROR: animation in scene '" + scene.name + "', layer '" + layer + "': " + message);
-            loggerDebug("ERROR JSON: " + Utils.toJsonString(animation));
-        }
+        this.definitionFailed(scene, layer, animation, mark, e);
     }
+    this.finishDefinition(animation, failed, graphicsHandleErrors() === 1);
+};
 
-    if (graphicsHandleErrors() === 1) {
+// A definition's drawing threw `e`: pops what it left pushed since `mark`, logs the error once.
+Player.prototype.definitionFailed = function (scene, layer, animation, mark, e) {
+    BindStack.unwind(mark, true);
+    var message = String(e);
+    if (animation.error !== message) {
+        animation.error = message;
+        loggerError("SCRIPT ERROR: animation in scene '" + scene.name + "', layer '" + layer + "': " + message);
+        loggerDebug("ERROR JSON: " + Utils.toJsonString(animation));
+    }
+};
+
+// Step 7: the error state after a definition was drawn.
+Player.prototype.finishDefinition = function (animation, failed, graphicsFailed) {
+    if (graphicsFailed) {
         if (animation.error === undefined) {
             animation.error = "Graphics handling error occurred runtime";
             loggerWarning("Graphics error in: " + Utils.toJsonString(animation));
@@ -271,6 +278,11 @@ Player.prototype.drawImageAnimation = function (time, animation) {
     ref.draw();
     ref.setDefaults();
 };
+
+// The steps drawAnimationLayer takes natively for plain pictures; a player whose steps differ
+// draws every definition through its own.
+Player.BUILT_IN_DRAW_DEFINITION = Player.prototype.drawDefinition;
+Player.BUILT_IN_DRAW_IMAGE_ANIMATION = Player.prototype.drawImageAnimation;
 
 Player.prototype.drawTextAnimation = function (time, animation) {
     var ref = animation.ref;

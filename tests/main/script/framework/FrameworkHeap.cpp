@@ -1,5 +1,6 @@
 #include "FrameworkHeap.h"
 
+#include "script/AnimationLayer.h"
 #include "script/AnimationList.h"
 
 #include <gtest/gtest.h>
@@ -258,6 +259,9 @@ FrameworkHeap::FrameworkHeap(const std::string& setup) {
     duk_put_global_string(ctx, "testHandleId");
     duk_push_c_function(ctx, evaluateAnimationList, 5);
     duk_put_global_string(ctx, "evaluateAnimationList");
+    // Also the engine's own: its walk of a layer calls the doubles by their global names.
+    duk_push_c_function(ctx, animationLayer::draw, 6);
+    duk_put_global_string(ctx, "drawAnimationLayer");
 
     eval(testDoubles);
     if (!setup.empty()) {

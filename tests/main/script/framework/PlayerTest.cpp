@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using Calls = std::vector<std::string>;
@@ -124,6 +126,179 @@ TEST_F(PlayerTest, ListEvaluationAgreesWithTheScriptItReplaced) {
     EXPECT_NE(heap.thrown("evaluateAnimationList(1, {}, [{x: '{throw new Error(\"bad\");}'}], defaults)").find("bad"),
               std::string::npos);
     EXPECT_NE(heap.thrown("evaluateAnimationList(1, {}, [{x: 1}, null], defaults)"), "");
+}
+
+// The script loop the engine's walk of a layer replaced (a scene's layers, each definition's
+// steps), kept as the reference it must agree with. Installed on one player, it is what that
+// player draws with.
+const char* const REFERENCE_SCENE_LOOP = R"JS(
+var referenceDrawSceneAnimation, referenceDrawDefinition;
+referenceDrawSceneAnimation = function (scene, time) {
+    var mark = BindStack.mark();
+    glPushMatrix();
+    glPushAttrib(GL_CURRENT_BIT);
+    try {
+        for (var layer in scene.animationLayers) {
+            var animations = scene.animationLayers[layer];
+            for (var i = 0; i < animations.length; i++) {
+                var animation = animations[i];
+                if (animation.start <= time && time < animation.end) {
+                    this.drawDefinition(scene, layer, animation, time);
+                }
+            }
+        }
+    } finally {
+        // Pops the state and the matrix pushed above, after anything still pushed above them.
+        var leftovers = BindStack.unwind(mark, false);
+        if (leftovers.length > 2) {
+            var warning = "Scene '" + scene.name + "' left pushed: " +
+                BindStack.describe(leftovers.slice(2)) + "; popped them";
+            if (scene.stackWarning !== warning) {
+                scene.stackWarning = warning;
+                loggerWarning(warning);
+            }
+        }
+    }
+};
+
+// Steps 1 to 7 of the file comment for one definition.
+referenceDrawDefinition = function (scene, layer, animation, time) {
+    var mark = BindStack.mark();
+    var failed = false;
+    try {
+        glColor4f(1, 1, 1, 1);
+        // Most definitions have no sync: the call would return at once.
+        if (animation.sync !== undefined) {
+            Sync.calculateAnimationSync(time, animation);
+        }
+        if (animation.shader !== undefined) {
+            Shader.enableShader(animation);
+        }
+
+        switch (animation.type) {
+        case "image":
+            this.drawImageAnimation(time, animation);
+            break;
+        case "text":
+            this.drawTextAnimation(time, animation);
+            break;
+        case "object":
+            this.drawObjectAnimation(time, animation);
+            break;
+        case "fbo":
+            this.drawFboAnimation(time, animation);
+            break;
+        case "light":
+            this.drawLightAnimation(time, animation);
+            break;
+        case "camera":
+            this.drawCameraAnimation(time, animation);
+            break;
+        }
+
+        if (animation.runFunction !== undefined) {
+            Utils.evaluateVariable(animation, animation.runFunction);
+        }
+        if (animation.shader !== undefined) {
+            Shader.disableShader(animation);
+        }
+    } catch (e) {
+        failed = true;
+        BindStack.unwind(mark, true);
+        var message = String(e);
+        if (animation.error !== message) {
+            animation.error = message;
+            loggerError("SCRIPT ERROR: animation in scene '" + scene.name + "', layer '" + layer + "': " + message);
+            loggerDebug("ERROR JSON: " + Utils.toJsonString(animation));
+        }
+    }
+
+    if (graphicsHandleErrors() === 1) {
+        if (animation.error === undefined) {
+            animation.error = "Graphics handling error occurred runtime";
+            loggerWarning("Graphics error in: " + Utils.toJsonString(animation));
+        }
+    } else if (!failed && animation.error !== undefined) {
+        delete animation.error;
+    }
+};
+function useReferenceLoop(player) {
+    player.drawSceneAnimation = referenceDrawSceneAnimation;
+    player.drawDefinition = referenceDrawDefinition;
+}
+)JS";
+
+// Plain pictures (lists, code, alignment, 3D, a missing image, code that throws or pushes) and
+// every kind that keeps the script's steps, over two layers, frame after frame with errors
+// coming and going: the engine's walk makes the same calls, logs the same messages and leaves
+// the same error states as the script loop.
+TEST_F(PlayerTest, LayerWalkMakesTheCallsOfTheScriptLoop) {
+    const std::string definitions =
+        "[{start: 0, duration: 9, image: 'a.png', position: [{x: 10, y: 20}, {start: 1, duration: 4, x: 50, y: '{return 60;}'}],"
+        "  angle: [{degreesZ: 0}, {duration: 5, degreesZ: 90}], scale: [{uniform2d: 0.5}, {duration: 5, uniform2d: 2}],"
+        "  color: [{r: 10, g: 20, b: 30, a: 255}, {duration: 3, a: 0}]},"
+        " {start: 0, duration: 9, image: 'b.png', align: 1, perspective: '3d', position: [{x: 1, y: 2, z: 3}]},"
+        " {start: 0, duration: 9, image: 'c.png', position: [{x: '{ if (testThrow) { throw new Error(\"at \" + testTime); } return 4; }'}]},"
+        " {start: 1, duration: 2, image: 'd.png', color: [{r: '{ glPushMatrix(); return 7; }'}]},"
+        " {start: 0, duration: 9, image: 'gone.png'},"
+        " {start: 0, duration: 9, image: 'e.png', additive: true},"
+        " {start: 0, duration: 9, image: 'f.png', pivot: [{x: 1, y: 2}]},"
+        " {start: 0, duration: 9, image: ['g.png', 'mask.png']},"
+        " {start: 0, duration: 9, image: 'h.png', uv: {uMin: 0, vMin: 0, uMax: 1, vMax: 0.5}, canvasWidth: 8, canvasHeight: 4},"
+        " {start: 0, duration: 9, image: 'i.png', shader: {name: 'wave.fs', variable: [{name: 'v', value: [0.5]}]}},"
+        " {start: 0, duration: 9, image: 'j.png', runFunction: '{ loggerInfo(\"run \" + testTime); }'},"
+        " {start: 0, duration: 9, image: 'k.png', sync: {name: 'beat', all: false}},"
+        " {start: 0, duration: 9, text: {string: 'hi', name: 'font.ttf'}},"
+        " {start: 0, duration: 9, fbo: {name: 'target', action: 'begin'}},"
+        " {start: 2, duration: 3, image: 'target.fbo'},"
+        " {start: 0, duration: 9, fbo: {name: 'target', action: 'end'}},"
+        " {start: 6, duration: 9, layer: 2, image: 'l.png', position: [{x: 3}]},"
+        " {start: 0, duration: 9, layer: 2, image: 'm.png', scale: [{x: '{ return undefinedScale; }'}]}]";
+    auto draw = [&definitions](test::FrameworkHeap& frameworkHeap, bool reference) {
+        frameworkHeap.eval(REFERENCE_SCENE_LOOP);
+        frameworkHeap.eval("var testThrow = false; testMissing['gone.png'] = true;"
+                           "Sync.addSync([{name: 'beat', start: 0, duration: 10, syncRunFunction: \"{loggerInfo('sync');}\"}]);"
+                           "var loader = new Loader(); loader.addAnimation(" + definitions + "); loader.processAnimation();"
+                           "var player = new Player();" + (reference ? "useReferenceLoop(player);" : ""));
+        Calls calls;
+        for (int frame = 0; frame < 20; frame++) {
+            frameworkHeap.clearCalls();
+            frameworkHeap.eval("testTime = " + std::to_string(frame * 0.5) + "; testThrow = " + (frame % 3 == 1 ? "true" : "false") +
+                               "; testGlError = " + (frame == 7 ? "true" : "false") + "; player.drawAnimation(loader);");
+            calls.push_back("frame " + std::to_string(frame));
+            for (const std::string& call : frameworkHeap.calls()) {
+                calls.push_back(call);
+            }
+            calls.push_back(frameworkHeap.eval("var errors = []; for (var l in loader.scenes.Default.animationLayers) {"
+                                               "  loader.scenes.Default.animationLayers[l].forEach(function (a) { errors.push(a.error); }); }"
+                                               "Duktape.enc('jx', errors)"));
+        }
+        return calls;
+    };
+    Calls walked = draw(heap, false);
+    test::FrameworkHeap referenceHeap;
+    Calls reference = draw(referenceHeap, true);
+    ASSERT_EQ(walked.size(), reference.size());
+    for (size_t i = 0; i < walked.size(); i++) {
+        ASSERT_EQ(walked[i], reference[i]) << "call " << i;
+    }
+    // The table drew what it is meant to exercise.
+    auto count = [&walked](const std::string& prefix) {
+        return std::count_if(walked.begin(), walked.end(), [&prefix](const std::string& call) { return call.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_GT(count("drawTexture("), 20 * 10);
+    EXPECT_GT(count("loggerError(\"SCRIPT ERROR: animation in scene 'Default', layer '000001': Error: at "), 0);
+    EXPECT_GT(count("loggerWarning(\"Graphics error in: "), 0);
+    EXPECT_GT(count("loggerWarning(\"Scene 'Default' left pushed: matrix"), 0);
+}
+
+// A demo that draws pictures its own way keeps doing so.
+TEST_F(PlayerTest, ReplacedImageDrawingIsUsedForPlainPictures) {
+    load("[{start: 0, duration: 10, image: 'a.png'}]");
+    heap.eval("player.drawImageAnimation = function (time, animation) { loggerInfo('own ' + time); };");
+    EXPECT_EQ(drawScene(2, {"loggerInfo", "drawTexture"}), Calls{"loggerInfo(\"own 2\")"});
+    heap.eval("delete player.drawImageAnimation; player.drawDefinition = function () { loggerInfo('own steps'); };");
+    EXPECT_EQ(drawScene(2, {"loggerInfo", "drawTexture"}), Calls{"loggerInfo(\"own steps\")"});
 }
 
 TEST_F(PlayerTest, PrimitiveValuesMayBeCode) {
