@@ -46,7 +46,8 @@ double numberOf(duk_context* ctx, duk_idx_t object, const char (&key)[N]) {
 // Whether Player.drawDefinition would draw the definition at `index` as a plain picture: an
 // image with one texture and none of the steps or settings that need the script's wrapper.
 // Values the script would fail on (no `ref`, a `multiTexRef` that is not an object) leave the
-// definition to the script, which reports them as it always has.
+// definition to the script, which reports them as it always has. When true, the definition's
+// `ref` is left on the stack.
 bool isPlainImage(duk_context* ctx, duk_idx_t index) {
     getProperty(ctx, index, "type");
     duk_size_t length = 0;
@@ -56,12 +57,6 @@ bool isPlainImage(duk_context* ctx, duk_idx_t index) {
     if (!image || !isUndefined(ctx, index, "sync") || !isUndefined(ctx, index, "shader") ||
         !isUndefined(ctx, index, "runFunction") || !isUndefined(ctx, index, "additive") ||
         !isUndefined(ctx, index, "canvasWidth") || !isUndefined(ctx, index, "uv") || !isUndefined(ctx, index, "pivot")) {
-        return false;
-    }
-    getProperty(ctx, index, "ref");
-    bool hasRef = !duk_is_null_or_undefined(ctx, -1);
-    duk_pop(ctx);
-    if (!hasRef) {
         return false;
     }
 
@@ -78,6 +73,13 @@ bool isPlainImage(duk_context* ctx, duk_idx_t index) {
         }
     }
     duk_set_top(ctx, top);
+    if (plain) {
+        getProperty(ctx, index, "ref");
+        plain = !duk_is_null_or_undefined(ctx, -1);
+        if (!plain) {
+            duk_pop(ctx);
+        }
+    }
     return plain;
 }
 
@@ -98,8 +100,8 @@ duk_ret_t drawPlain(duk_context* ctx) {
     return 0;
 }
 
-// Player.drawDefinition's steps for the plain picture at `animation`.
-void drawPlainImage(duk_context* ctx, duk_idx_t animation) {
+// Player.drawDefinition's steps for the plain picture at `animation`, whose `ref` is at `ref`.
+void drawPlainImage(duk_context* ctx, duk_idx_t animation, duk_idx_t ref) {
     // BindStack.mark()
     getProperty(ctx, BIND_STACK, "nextId");
     duk_idx_t mark = duk_get_top_index(ctx);
@@ -107,9 +109,7 @@ void drawPlainImage(duk_context* ctx, duk_idx_t animation) {
     duk_dup(ctx, DRAW_PLAIN);
     duk_dup(ctx, GL_COLOR);
     duk_dup(ctx, DRAW_TEXTURE);
-    getProperty(ctx, animation, "ref");
-    getProperty(ctx, -1, "ptr");
-    duk_remove(ctx, -2);
+    getProperty(ctx, ref, "ptr");
     duk_dup(ctx, TIME);
     duk_dup(ctx, animation);
     bool failed = duk_pcall(ctx, 5) != DUK_EXEC_SUCCESS;
@@ -164,7 +164,10 @@ duk_ret_t draw(duk_context* ctx) {
     double time = duk_to_number(ctx, -1);
     duk_pop(ctx);
 
-    for (duk_uarridx_t i = 0; static_cast<double>(i) < numberOf(ctx, ANIMATIONS, "length"); i++) {
+    // An array's length is read directly; for anything else `animations.length` as the script read it.
+    bool array = duk_is_array(ctx, ANIMATIONS);
+    for (duk_uarridx_t i = 0;
+         array ? i < duk_get_length(ctx, ANIMATIONS) : static_cast<double>(i) < numberOf(ctx, ANIMATIONS, "length"); i++) {
         duk_get_prop_index(ctx, ANIMATIONS, i);
         duk_idx_t animation = duk_get_top_index(ctx);
         if (!(numberOf(ctx, animation, "start") <= time) || !(time < numberOf(ctx, animation, "end"))) {
@@ -172,7 +175,7 @@ duk_ret_t draw(duk_context* ctx) {
             continue;
         }
         if (plainNatively && isPlainImage(ctx, animation)) {
-            drawPlainImage(ctx, animation);
+            drawPlainImage(ctx, animation, animation + 1);
         } else {
             getProperty(ctx, PLAYER, "drawDefinition");
             duk_dup(ctx, PLAYER);

@@ -94,32 +94,55 @@ double clampUnit(double p) {
     return 0.0;
 }
 
-void evaluate(duk_context* ctx, double time, duk_idx_t animation, duk_idx_t list, const char* syncKind, const char* const* keys,
-              double* values, int count) {
+void evaluate(duk_context* ctx, double time, duk_idx_t animation, duk_idx_t list, const char* syncKind, const char* defaults,
+              const char* const* keys, double* values, int count) {
     animation = duk_normalize_index(ctx, animation);
     list = duk_normalize_index(ctx, list);
-    if (!duk_is_array(ctx, list) || duk_get_length(ctx, list) == 0) {
-        return;
-    }
+    bool animated = duk_is_array(ctx, list) && duk_get_length(ctx, list) > 0;
 
-    duk_idx_t first = duk_get_top(ctx);
-    duk_get_prop_index(ctx, list, 0);
-    for (int k = 0; k < count; k++) {
-        getKey(ctx, first, keys[k]);
-        if (!duk_is_undefined(ctx, -1)) {
-            evaluateTop(ctx, first);
-            values[k] = duk_get_number(ctx, -1);
+    // The first primitive's values as they are; the defaults only for the keys it leaves out.
+    bool given[MAX_KEYS] = {};
+    bool complete = animated;
+    if (animated) {
+        duk_idx_t first = duk_get_top(ctx);
+        duk_get_prop_index(ctx, list, 0);
+        for (int k = 0; k < count; k++) {
+            getKey(ctx, first, keys[k]);
+            if (!duk_is_undefined(ctx, -1)) {
+                evaluateTop(ctx, first);
+                values[k] = duk_get_number(ctx, -1);
+                given[k] = true;
+            } else {
+                complete = false;
+            }
+            duk_pop(ctx);
         }
         duk_pop(ctx);
     }
-    duk_pop(ctx);
+    if (!complete) {
+        duk_get_global_literal(ctx, "Player");
+        getKey(ctx, -1, defaults);
+        for (int k = 0; k < count; k++) {
+            if (!given[k]) {
+                getKey(ctx, -1, keys[k]);
+                values[k] = duk_get_number(ctx, -1);
+                duk_pop(ctx);
+            }
+        }
+        duk_pop_2(ctx);
+    }
+    if (!animated) {
+        return;
+    }
 
     double t = time;
-    duk_push_literal_raw(ctx, syncKind, std::strlen(syncKind));
-    bool synced = listTime(ctx, time, animation, duk_get_top_index(ctx), t);
-    duk_pop(ctx);
-    if (!synced) {
-        return;
+    if (syncKind != nullptr) {
+        duk_push_literal_raw(ctx, syncKind, std::strlen(syncKind));
+        bool synced = listTime(ctx, time, animation, duk_get_top_index(ctx), t);
+        duk_pop(ctx);
+        if (!synced) {
+            return;
+        }
     }
 
     // The first primitive would only interpolate its values onto themselves.

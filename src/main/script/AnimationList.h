@@ -29,10 +29,13 @@ void push(duk_context* ctx, double time, duk_idx_t animation, duk_idx_t list, du
 // The same evaluation for a caller that reads the values as numbers (as every native that takes
 // them does, a value that is not a number being NaN), without making a script object: the
 // image definitions' path, which would otherwise leave the garbage collector thousands of
-// objects a frame. `values` holds the `count` defaults of `keys` on entry and the result on
-// return. `list` is the index of the list, `syncKind` the name of its sync flag. The keys and
-// `syncKind` must have static storage: the heap caches their interned strings by address.
-void evaluate(duk_context* ctx, double time, duk_idx_t animation, duk_idx_t list, const char* syncKind, const char* const* keys,
-              double* values, int count);
+// objects a frame. The defaults are the numbers of Player.<defaults>, read only for the keys
+// the first primitive does not give. `list` is the index of the list; `syncKind` the name of
+// its sync flag, or null when the definition has no sync object (its lists follow the scene
+// time). `values` receives the `count` values of `keys` (at most MAX_KEYS). The names must have
+// static storage: the heap caches their interned strings by address.
+constexpr int MAX_KEYS = 4;
+void evaluate(duk_context* ctx, double time, duk_idx_t animation, duk_idx_t list, const char* syncKind, const char* defaults,
+              const char* const* keys, double* values, int count);
 
 }  // namespace animationList

@@ -237,25 +237,11 @@ void getKey(duk_context* ctx, duk_idx_t index, const char* key) {
     duk_get_prop_literal_raw(ctx, index, key, std::strlen(key));
 }
 
-// Reads the numbers of Player.<name>, the defaults of one animated kind, for `keys`.
-void readPlayerDefaults(duk_context* ctx, const char* name, const char* const* keys, double* values, int count) {
-    duk_get_global_literal(ctx, "Player");
-    getKey(ctx, -1, name);
-    for (int k = 0; k < count; k++) {
-        getKey(ctx, -1, keys[k]);
-        values[k] = duk_get_number(ctx, -1);
-        duk_pop(ctx);
-    }
-    duk_pop_2(ctx);
-}
-
-// The values of the definition's (at index 2) list `key` at `time`, from Player.<defaults>.
-void listValues(duk_context* ctx, double time, const char* key, const char* defaults, const char* const* keys, double* values,
-                int count) {
-    readPlayerDefaults(ctx, defaults, keys, values, count);
-    getKey(ctx, 2, key);
-    animationList::evaluate(ctx, time, 2, -1, key, keys, values, count);
-    duk_pop(ctx);
+// The values at `time` of the definition's (at index 2) list `key`, which is at `list`, from
+// Player.<defaults>; `synced` tells whether the definition has a sync object its lists may follow.
+void listValues(duk_context* ctx, double time, bool synced, duk_idx_t list, const char* key, const char* defaults,
+                const char* const* keys, double* values, int count) {
+    animationList::evaluate(ctx, time, 2, list, synced ? key : nullptr, defaults, keys, values, count);
 }
 
 // setTextureAnimation(ptr, time, definition): the angle (when the definition has one), scale,
@@ -273,27 +259,35 @@ TexturedQuad* applyTextureAnimation(duk_context* ctx, const char* caller) {
         return quadHandle(ctx, 0, caller);
     }
     double time = duk_to_number(ctx, 1);
+    // Each list is read once and stays on the stack while it is evaluated.
+    duk_idx_t angleList = duk_get_top(ctx);
     getKey(ctx, 2, "angle");
-    bool hasAngle = !duk_is_undefined(ctx, -1);
+    bool hasAngle = !duk_is_undefined(ctx, angleList);
+    duk_idx_t positionList = angleList + 1;
     getKey(ctx, 2, "position");
-    bool hasPosition = !duk_is_undefined(ctx, -1);
+    bool hasPosition = !duk_is_undefined(ctx, positionList);
     getKey(ctx, 2, "align");
     bool hasAlign = !duk_is_undefined(ctx, -1);
     int align = duk_get_int(ctx, -1);
-    duk_pop_3(ctx);
+    getKey(ctx, 2, "sync");
+    bool synced = duk_is_object(ctx, -1) && !duk_is_function(ctx, -1);
+    duk_pop_2(ctx);
 
     double angle[3];
     if (hasAngle) {
-        listValues(ctx, time, "angle", "ANGLE_DEFAULTS", ANGLE_KEYS, angle, 3);
+        listValues(ctx, time, synced, angleList, "angle", "ANGLE_DEFAULTS", ANGLE_KEYS, angle, 3);
     }
     double scale[3];
-    listValues(ctx, time, "scale", "SCALE_DEFAULTS", XYZ_KEYS, scale, 3);
+    getKey(ctx, 2, "scale");
+    listValues(ctx, time, synced, -1, "scale", "SCALE_DEFAULTS", XYZ_KEYS, scale, 3);
     double position[3];
     if (hasPosition) {
-        listValues(ctx, time, "position", "ORIGIN_DEFAULTS", XYZ_KEYS, position, 3);
+        listValues(ctx, time, synced, positionList, "position", "ORIGIN_DEFAULTS", XYZ_KEYS, position, 3);
     }
     double color[4];
-    listValues(ctx, time, "color", "COLOR_DEFAULTS", COLOR_KEYS, color, 4);
+    getKey(ctx, 2, "color");
+    listValues(ctx, time, synced, -1, "color", "COLOR_DEFAULTS", COLOR_KEYS, color, 4);
+    duk_set_top(ctx, angleList);
 
     TexturedQuad* quad = quadHandle(ctx, 0, caller);
     if (quad == nullptr) {

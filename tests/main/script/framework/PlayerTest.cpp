@@ -1,5 +1,7 @@
 #include "FrameworkHeap.h"
 
+#include "script/AnimationList.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -299,6 +301,73 @@ TEST_F(PlayerTest, ReplacedImageDrawingIsUsedForPlainPictures) {
     EXPECT_EQ(drawScene(2, {"loggerInfo", "drawTexture"}), Calls{"loggerInfo(\"own 2\")"});
     heap.eval("delete player.drawImageAnimation; player.drawDefinition = function () { loggerInfo('own steps'); };");
     EXPECT_EQ(drawScene(2, {"loggerInfo", "drawTexture"}), Calls{"loggerInfo(\"own steps\")"});
+}
+
+// animationList::evaluate, the pictures' numbers-only path, as a script function:
+// testEvaluate(time, definition, list, kind, defaultsName) gives [x, y, z] (or [r, g, b, a]).
+duk_ret_t testEvaluate(duk_context* ctx) {
+    static const char* const XYZ_KEYS[] = {"x", "y", "z"};
+    static const char* const COLOR_KEYS[] = {"r", "g", "b", "a"};
+    static const char* const NAMES[] = {"SCALE_DEFAULTS", "ORIGIN_DEFAULTS", "COLOR_DEFAULTS"};
+    static const char* const KINDS[] = {"scale", "position", "color"};
+    int which = duk_get_int(ctx, 3);
+    bool color = which == 2;
+    // Like the pictures' native: a sync flag is looked at only when there is a sync object.
+    bool synced = false;
+    if (duk_is_object(ctx, 1)) {
+        duk_get_prop_string(ctx, 1, "sync");
+        synced = duk_is_object(ctx, -1) && !duk_is_function(ctx, -1);
+        duk_pop(ctx);
+    }
+    double values[4] = {-1, -1, -1, -1};
+    int count = color ? 4 : 3;
+    animationList::evaluate(ctx, duk_to_number(ctx, 0), 1, 2, synced ? KINDS[which] : nullptr, NAMES[which],
+                            color ? COLOR_KEYS : XYZ_KEYS, values, count);
+    duk_push_array(ctx);
+    for (int k = 0; k < count; k++) {
+        duk_push_number(ctx, values[k]);
+        duk_put_prop_index(ctx, -2, static_cast<duk_uarridx_t>(k));
+    }
+    return 1;
+}
+
+// The same values as the script-facing evaluation with the player's defaults, read as numbers;
+// the defaults are read only for what the first primitive leaves out, and a definition without
+// a sync object is not asked for its sync.
+TEST_F(PlayerTest, NumbersOnlyEvaluationAgreesWithTheObjectOne) {
+    duk_push_c_function(heap.context(), testEvaluate, 4);
+    duk_put_global_string(heap.context(), "testEvaluate");
+    heap.eval("var lists = [undefined, [], 'text', [{x: 5}], [{x: 2, y: 3, z: 4, r: 1, g: 2, b: 3, a: 4}],"
+              "  [{y: '{return 6;}', a: 9}, {start: 1, duration: 2, x: 10, z: 'z', g: 7}],"
+              "  [{}, {start: 0.5, duration: 1, y: -8, b: 100}, {start: 3, duration: 0, z: 1}]];"
+              "var definitions = [undefined, {start: 0, duration: 10}, {start: 2, duration: 4, sync: 7},"
+              "  {start: 2, duration: 4, sync: {progress: 0.5, scale: true, position: true, color: true}},"
+              "  {start: 2, duration: 4, sync: {progress: 0, scale: true, position: true, color: true}}];"
+              "var defaults = [Player.SCALE_DEFAULTS, Player.ORIGIN_DEFAULTS, Player.COLOR_DEFAULTS];"
+              "var kinds = ['scale', 'position', 'color'];"
+              "function byObject(time, d, l, which) {"
+              "  var o = evaluateAnimationList(time, definitions[d], lists[l], defaults[which], kinds[which]);"
+              "  var keys = which === 2 ? ['r', 'g', 'b', 'a'] : ['x', 'y', 'z'];"
+              "  return Duktape.enc('jx', keys.map(function (k) { return typeof o[k] === 'number' ? o[k] : NaN; }));"
+              "}");
+    int compared = 0;
+    for (int list = 0; list < 7; list++) {
+        for (int definition = 0; definition < 5; definition++) {
+            for (int which = 0; which < 3; which++) {
+                for (double time : {-1.0, 0.0, 1.0, 1.5, 2.5, 100.0}) {
+                    std::string at = std::to_string(time) + ", " + std::to_string(definition) + ", " + std::to_string(list) + ", " +
+                                     std::to_string(which);
+                    EXPECT_EQ(heap.eval("Duktape.enc('jx', testEvaluate(" + std::to_string(time) + ", definitions[" +
+                                        std::to_string(definition) + "], lists[" + std::to_string(list) + "], " +
+                                        std::to_string(which) + "))"),
+                              heap.eval("byObject(" + at + ")"))
+                        << at;
+                    compared++;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(compared, 7 * 5 * 3 * 6);
 }
 
 TEST_F(PlayerTest, PrimitiveValuesMayBeCode) {
