@@ -392,6 +392,71 @@ namespace {
 
 // A picture that is not there is drawn as a magenta-and-grey checkerboard the size of the
 // placeholder, not as nothing or as plain white, so the author sees which layer it is.
+// The engine's walk of a layer with its numbers-only lists draws what the script loop drew
+// with the script's list evaluation and one setter call each: a table of plain pictures (every
+// animated kind, partial keys, code values, alignment, 3D, spans starting and ending) and an
+// additive one between them, pixel for pixel. Frames at 100 s and later show the scene time
+// 100 s earlier drawn the script's way.
+TEST_F(FrameworkDrawingTest, LayerWalkDrawsWhatTheScriptLoopAndSettersDrew) {
+    run.write("tile.png", test::makeSolidPng(2, 2, 255, 255, 255));
+    play(R"(Demo.prototype.init = function() { this.loader.addAnimation([
+        {start: 0, duration: 10, layer: 1, image: "tile.png", scale: [{uniform2d: 60}],
+         position: [{x: 300, y: 300}, {duration: 4, x: 1600, y: 700}],
+         angle: [{degreesZ: 0}, {duration: 4, degreesZ: 180}], color: [{a: 255}, {start: 2, duration: 2, a: 64}]},
+        {start: 0, duration: 10, layer: 1, image: "tile.png", scale: [{x: 100, y: 20}, {duration: 4, x: 20, y: 100}],
+         position: [{x: 960, y: 540}], color: [{r: 255, g: 128, b: 0}]},
+        {start: 0, duration: 10, layer: 1, image: "tile.png", align: 1, scale: [{uniform2d: 30}], color: [{g: 0, a: 128}]},
+        {start: 0, duration: 10, layer: 1, image: "tile.png", additive: true, scale: [{uniform2d: 200}],
+         position: [{x: 500, y: 500}], color: [{r: 0, g: 60, b: 0}]},
+        {start: 0, duration: 10, layer: 2, image: "tile.png", position: [{x: '{return 500;}', y: 200}],
+         scale: [{x: 400}, {start: 1, duration: 2, y: '{return 50;}'}], color: [{g: '{return 100;}', b: 0}]},
+        {start: 1, duration: 2, layer: 2, image: "tile.png", position: [{x: 1400, y: 300}],
+         angle: [{degreesZ: 30}, {start: 1, duration: 2, degreesZ: -30}], scale: [{uniform2d: 80}], color: [{r: 0}]},
+        {start: 0, duration: 10, layer: 3, image: "tile.png", perspective: "3d", position: [{z: -3}], scale: [{uniform2d: 0.4}],
+         color: [{b: 0}]}
+    ]); };
+    function referenceImage(time, animation) {
+        var ref = animation.ref;
+        if (animation.additive === true) {
+            ref.setBlendFunc(gl.SRC_ALPHA, gl.ONE);
+        }
+        setTexturePerspective3d(ref.ptr, animation.perspective === "3d" ? 1 : 0);
+        if (animation.angle !== undefined) {
+            var a = this.calculateAngleAnimation(time, animation);
+            setTextureRotation(ref.ptr, a.degreesX, a.degreesY, a.degreesZ);
+        }
+        var s = this.calculateScaleAnimation(time, animation);
+        setTextureScale(ref.ptr, s.x, s.y, s.z);
+        if (animation.position !== undefined) {
+            var p = this.calculatePositionAnimation(time, animation);
+            setTexturePosition(ref.ptr, p.x, p.y, p.z);
+        }
+        if (animation.align !== undefined) {
+            setTextureCenterAlignment(ref.ptr, animation.align);
+        }
+        var c = this.calculateColorAnimation(time, animation);
+        setTextureColor(ref.ptr, c.r, c.g, c.b, c.a);
+        ref.draw();
+        ref.setDefaults();
+    }
+    Demo.prototype.run = function() {
+        var time = new Timer().getTimeInSeconds();
+        var reference = time >= 100;
+        this.player.drawImageAnimation = reference ? referenceImage : Player.prototype.drawImageAnimation;
+        this.player.drawSceneAnimation(this.loader.scenes.Default, reference ? time - 100 : time);
+    };)");
+    for (double seconds : {0.5, 1.5, 2.5, 3.5, 5.0}) {
+        run.renderAt(seconds);
+        test::RgbaImage walked = run.canvas();
+        run.renderAt(seconds + 100.0);
+        test::RgbaImage reference = run.canvas();
+        ASSERT_FALSE(walked.empty());
+        EXPECT_EQ(walked.pixels, reference.pixels) << seconds << " s";
+        // The table drew: the orange bar in the middle and the centred square over it.
+        EXPECT_FALSE(near(pixel(960, 540), BLACK)) << seconds << " s";
+    }
+}
+
 TEST_F(FrameworkDrawingTest, MissingPictureIsDrawnAsACheckeredPlaceholder) {
     play("Demo.prototype.init = function() { this.loader.addAnimation([{start: 0, duration: 5, layer: 1, image: 'gone.png',"
          " scale: [{uniform2d: 10}]}]); };");
