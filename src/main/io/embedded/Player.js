@@ -18,6 +18,14 @@
  * engine's stacks is popped, the error is logged once (again only when the message changes)
  * and stored in `error`, and the next definition is drawn. Each scene ends with the matrix,
  * state, frame buffer and shader stacks as they were when it began.
+ *
+ * The engine walks each layer (the native drawAnimationLayer): it skips definitions outside
+ * their span and takes the steps above itself for plain pictures, calling the same globals;
+ * every other definition comes back to drawDefinition.
+ *
+ * Sections: the frame and its scenes (drawAnimation, drawTimelineElement, drawSceneAnimation);
+ * one definition's steps (drawDefinition, definitionFailed, finishDefinition); animated lists
+ * (calculate...Animation); the drawing of each kind (drawImageAnimation ... drawCameraAnimation).
  */
 
 var Player = function () {
