@@ -46,7 +46,7 @@ BenchPlayer::BenchPlayer() {
         std::filesystem::permissions(root + "/runtime", std::filesystem::perms::owner_all);
         setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 0);
     }
-    write("script.json", R"({"length": 0, "targetFps": 0})");
+    write("script.json", R"({"length": 0, "song": "", "targetFps": 1000000})");
 }
 
 BenchPlayer::~BenchPlayer() {

@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
     }
 
     BenchPlayer player;
-    player.write("script.json", R"({"length": 0, "targetFps": 0})");
+    player.write("script.json", R"({"length": 0, "song": "", "targetFps": 1000000})");
     std::string path = player.write("sphere.obj", sphereObj());
     player.write("Demo.js", DEMO);
     if (!player.start(WIDTH, HEIGHT)) {

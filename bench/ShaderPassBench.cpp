@@ -235,7 +235,7 @@ int main(int argc, char** argv) {
 
     BenchPlayer player;
     if (linear) {
-        player.write("script.json", R"({"length": 0, "targetFps": 0, "graphics": {"defaultFboTextureFilter": 1}})");
+        player.write("script.json", R"({"length": 0, "song": "", "targetFps": 1000000, "graphics": {"defaultFboTextureFilter": 1}})");
     }
     player.write("plasma.fs", SHADER);
     player.write("Demo.js", DEMO);
