@@ -1,5 +1,7 @@
 #include "script/AnimationLayer.h"
 
+#include "script/NativeHelpers.h"
+
 #include <cstring>
 
 namespace {
@@ -20,24 +22,18 @@ enum Slot : duk_idx_t {
     SLOT_COUNT
 };
 
-// Property reads with the key interned once (the heap's literal cache), not on every read.
-template <size_t N>
-void getProperty(duk_context* ctx, duk_idx_t object, const char (&key)[N]) {
-    duk_get_prop_literal_raw(ctx, object, key, N - 1);
-}
+using native::getLiteralProperty;
 
-template <size_t N>
-bool isUndefined(duk_context* ctx, duk_idx_t object, const char (&key)[N]) {
-    getProperty(ctx, object, key);
+bool isUndefined(duk_context* ctx, duk_idx_t object, const char* key) {
+    getLiteralProperty(ctx, object, key);
     bool undefined = duk_is_undefined(ctx, -1);
     duk_pop(ctx);
     return undefined;
 }
 
 // ToNumber of a property, as a relational comparison of the script sees it.
-template <size_t N>
-double numberOf(duk_context* ctx, duk_idx_t object, const char (&key)[N]) {
-    getProperty(ctx, object, key);
+double numberOf(duk_context* ctx, duk_idx_t object, const char* key) {
+    getLiteralProperty(ctx, object, key);
     double value = duk_to_number(ctx, -1);
     duk_pop(ctx);
     return value;
@@ -49,7 +45,7 @@ double numberOf(duk_context* ctx, duk_idx_t object, const char (&key)[N]) {
 // definition to the script, which reports them as it always has. When true, the definition's
 // `ref` is left on the stack.
 bool isPlainImage(duk_context* ctx, duk_idx_t index) {
-    getProperty(ctx, index, "type");
+    getLiteralProperty(ctx, index, "type");
     duk_size_t length = 0;
     const char* type = duk_get_lstring(ctx, -1, &length);
     bool image = type != nullptr && length == 5 && std::memcmp(type, "image", 5) == 0;
@@ -61,10 +57,10 @@ bool isPlainImage(duk_context* ctx, duk_idx_t index) {
     }
 
     duk_idx_t top = duk_get_top(ctx);
-    getProperty(ctx, index, "multiTexRef");
+    getLiteralProperty(ctx, index, "multiTexRef");
     bool plain = false;
     if (duk_is_object(ctx, -1)) {
-        getProperty(ctx, -1, "length");
+        getLiteralProperty(ctx, -1, "length");
         bool one = duk_is_number(ctx, -1) && duk_get_number(ctx, -1) == 1.0;
         duk_pop(ctx);
         if (one) {
@@ -74,7 +70,7 @@ bool isPlainImage(duk_context* ctx, duk_idx_t index) {
     }
     duk_set_top(ctx, top);
     if (plain) {
-        getProperty(ctx, index, "ref");
+        getLiteralProperty(ctx, index, "ref");
         plain = !duk_is_null_or_undefined(ctx, -1);
         if (!plain) {
             duk_pop(ctx);
@@ -103,19 +99,19 @@ duk_ret_t drawPlain(duk_context* ctx) {
 // Player.drawDefinition's steps for the plain picture at `animation`, whose `ref` is at `ref`.
 void drawPlainImage(duk_context* ctx, duk_idx_t animation, duk_idx_t ref) {
     // BindStack.mark()
-    getProperty(ctx, BIND_STACK, "nextId");
+    getLiteralProperty(ctx, BIND_STACK, "nextId");
     duk_idx_t mark = duk_get_top_index(ctx);
 
     duk_dup(ctx, DRAW_PLAIN);
     duk_dup(ctx, GL_COLOR);
     duk_dup(ctx, DRAW_TEXTURE);
-    getProperty(ctx, ref, "ptr");
+    getLiteralProperty(ctx, ref, "ptr");
     duk_dup(ctx, TIME);
     duk_dup(ctx, animation);
     bool failed = duk_pcall(ctx, 5) != DUK_EXEC_SUCCESS;
     if (failed) {
         duk_idx_t error = duk_get_top_index(ctx);
-        getProperty(ctx, PLAYER, "definitionFailed");
+        getLiteralProperty(ctx, PLAYER, "definitionFailed");
         duk_dup(ctx, PLAYER);
         duk_dup(ctx, SCENE);
         duk_dup(ctx, LAYER);
@@ -134,7 +130,7 @@ void drawPlainImage(duk_context* ctx, duk_idx_t animation, duk_idx_t ref) {
     // Most frames have neither an error to note nor one to clear.
     bool finish = graphicsFailed || (!failed && !isUndefined(ctx, animation, "error"));
     if (finish) {
-        getProperty(ctx, PLAYER, "finishDefinition");
+        getLiteralProperty(ctx, PLAYER, "finishDefinition");
         duk_dup(ctx, PLAYER);
         duk_dup(ctx, animation);
         duk_push_boolean(ctx, failed);
@@ -177,7 +173,7 @@ duk_ret_t draw(duk_context* ctx) {
         if (plainNatively && isPlainImage(ctx, animation)) {
             drawPlainImage(ctx, animation, animation + 1);
         } else {
-            getProperty(ctx, PLAYER, "drawDefinition");
+            getLiteralProperty(ctx, PLAYER, "drawDefinition");
             duk_dup(ctx, PLAYER);
             duk_dup(ctx, SCENE);
             duk_dup(ctx, LAYER);

@@ -1,14 +1,12 @@
 #include "script/AnimationList.h"
 
+#include "script/NativeHelpers.h"
+
 #include <cstring>
 
 namespace {
 
-// A property read whose key the heap interns once and then finds by its address (its literal
-// cache) instead of hashing the text on every read: every key given here has static storage.
-void getKey(duk_context* ctx, duk_idx_t index, const char* key) {
-    duk_get_prop_literal_raw(ctx, index, key, std::strlen(key));
-}
+using native::getLiteralProperty;
 
 bool isObject(duk_context* ctx, duk_idx_t index) {
     return duk_is_object(ctx, index) && !duk_is_function(ctx, index);
@@ -44,7 +42,7 @@ void evaluateTop(duk_context* ctx, duk_idx_t owner) {
 // ToNumber of the property `key` of the object at `index`, as a relational comparison or an
 // arithmetic operator of the script would see it.
 double toNumber(duk_context* ctx, duk_idx_t index, const char* key) {
-    getKey(ctx, index, key);
+    getLiteralProperty(ctx, index, key);
     double value = duk_to_number(ctx, -1);
     duk_pop(ctx);
     return value;
@@ -59,7 +57,7 @@ bool listTime(duk_context* ctx, double time, duk_idx_t animation, duk_idx_t sync
         return true;
     }
     bool hasProgress = true;
-    getKey(ctx, animation, "sync");
+    getLiteralProperty(ctx, animation, "sync");
     duk_idx_t sync = duk_get_top_index(ctx);
     if (isObject(ctx, sync) && !duk_is_undefined(ctx, syncKind)) {
         duk_dup(ctx, syncKind);
@@ -67,7 +65,7 @@ bool listTime(duk_context* ctx, double time, duk_idx_t animation, duk_idx_t sync
         bool follows = duk_is_boolean(ctx, -1) && duk_get_boolean(ctx, -1);
         duk_pop(ctx);
         if (follows) {
-            getKey(ctx, sync, "progress");
+            getLiteralProperty(ctx, sync, "progress");
             hasProgress = duk_to_boolean(ctx, -1);
             duk_pop(ctx);
             if (hasProgress) {
@@ -107,7 +105,7 @@ void evaluate(duk_context* ctx, double time, duk_idx_t animation, duk_idx_t list
         duk_idx_t first = duk_get_top(ctx);
         duk_get_prop_index(ctx, list, 0);
         for (int k = 0; k < count; k++) {
-            getKey(ctx, first, keys[k]);
+            getLiteralProperty(ctx, first, keys[k]);
             if (!duk_is_undefined(ctx, -1)) {
                 evaluateTop(ctx, first);
                 values[k] = duk_get_number(ctx, -1);
@@ -121,10 +119,10 @@ void evaluate(duk_context* ctx, double time, duk_idx_t animation, duk_idx_t list
     }
     if (!complete) {
         duk_get_global_literal(ctx, "Player");
-        getKey(ctx, -1, defaults);
+        getLiteralProperty(ctx, -1, defaults);
         for (int k = 0; k < count; k++) {
             if (!given[k]) {
-                getKey(ctx, -1, keys[k]);
+                getLiteralProperty(ctx, -1, keys[k]);
                 values[k] = duk_get_number(ctx, -1);
                 duk_pop(ctx);
             }
@@ -153,7 +151,7 @@ void evaluate(duk_context* ctx, double time, duk_idx_t animation, duk_idx_t list
         if (start <= t) {
             double p = clampUnit((t - start) / toNumber(ctx, primitive, "duration"));
             for (int k = 0; k < count; k++) {
-                getKey(ctx, primitive, keys[k]);
+                getLiteralProperty(ctx, primitive, keys[k]);
                 if (!duk_is_undefined(ctx, -1)) {
                     evaluateTop(ctx, primitive);
                     double to = duk_get_number(ctx, -1);

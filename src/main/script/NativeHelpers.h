@@ -6,6 +6,8 @@
 
 #include <duktape.h>
 
+#include <cstring>
+
 class TransformationMatrix;
 
 namespace native {
@@ -23,6 +25,13 @@ bool hasGraphicsContext(const char* caller);
 
 // Logs once per binding that it has nothing to act on in this build.
 void reportUnavailable(const char* caller, const char* what);
+
+// Pushes the property `key` of the object at `index`. The heap interns the key once and then
+// finds it by its address (its literal cache) instead of hashing the text on every read, which
+// counts on paths run for every definition every frame: `key` must have static storage.
+inline void getLiteralProperty(duk_context* ctx, duk_idx_t index, const char* key) {
+    duk_get_prop_literal_raw(ctx, index, key, std::strlen(key));
+}
 
 // A number read as a 32-bit float, as the renderer's float interfaces take it.
 inline float getFloat(duk_context* ctx, duk_idx_t index) {

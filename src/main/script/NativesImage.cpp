@@ -230,13 +230,6 @@ duk_ret_t duk_setTextureSizeToScreenSize(duk_context* ctx) {
     return 0;
 }
 
-// Property reads for the image definitions' path, run for every picture every frame: the heap
-// interns a key once and then finds it by its address (its literal cache) instead of hashing the
-// text on every read. Every key given here has static storage.
-void getKey(duk_context* ctx, duk_idx_t index, const char* key) {
-    duk_get_prop_literal_raw(ctx, index, key, std::strlen(key));
-}
-
 // The values at `time` of the definition's (at index 2) list `key`, which is at `list`, from
 // Player.<defaults>; `synced` tells whether the definition has a sync object its lists may follow.
 void listValues(duk_context* ctx, double time, bool synced, duk_idx_t list, const char* key, const char* defaults,
@@ -261,15 +254,15 @@ TexturedQuad* applyTextureAnimation(duk_context* ctx, const char* caller) {
     double time = duk_to_number(ctx, 1);
     // Each list is read once and stays on the stack while it is evaluated.
     duk_idx_t angleList = duk_get_top(ctx);
-    getKey(ctx, 2, "angle");
+    native::getLiteralProperty(ctx, 2, "angle");
     bool hasAngle = !duk_is_undefined(ctx, angleList);
     duk_idx_t positionList = angleList + 1;
-    getKey(ctx, 2, "position");
+    native::getLiteralProperty(ctx, 2, "position");
     bool hasPosition = !duk_is_undefined(ctx, positionList);
-    getKey(ctx, 2, "align");
+    native::getLiteralProperty(ctx, 2, "align");
     bool hasAlign = !duk_is_undefined(ctx, -1);
     int align = duk_get_int(ctx, -1);
-    getKey(ctx, 2, "sync");
+    native::getLiteralProperty(ctx, 2, "sync");
     bool synced = duk_is_object(ctx, -1) && !duk_is_function(ctx, -1);
     duk_pop_2(ctx);
 
@@ -278,14 +271,14 @@ TexturedQuad* applyTextureAnimation(duk_context* ctx, const char* caller) {
         listValues(ctx, time, synced, angleList, "angle", "ANGLE_DEFAULTS", ANGLE_KEYS, angle, 3);
     }
     double scale[3];
-    getKey(ctx, 2, "scale");
+    native::getLiteralProperty(ctx, 2, "scale");
     listValues(ctx, time, synced, -1, "scale", "SCALE_DEFAULTS", XYZ_KEYS, scale, 3);
     double position[3];
     if (hasPosition) {
         listValues(ctx, time, synced, positionList, "position", "ORIGIN_DEFAULTS", XYZ_KEYS, position, 3);
     }
     double color[4];
-    getKey(ctx, 2, "color");
+    native::getLiteralProperty(ctx, 2, "color");
     listValues(ctx, time, synced, -1, "color", "COLOR_DEFAULTS", COLOR_KEYS, color, 4);
     duk_set_top(ctx, angleList);
 
@@ -319,7 +312,7 @@ duk_ret_t duk_drawTextureAnimation(duk_context* ctx) {
     TexturedQuad* quad = quadHandle(ctx, 0, "drawTextureAnimation");
     bool hasContext = native::hasGraphicsContext("drawTextureAnimation");
     if (quad != nullptr && hasContext && duk_is_object(ctx, 2)) {
-        getKey(ctx, 2, "perspective");
+        native::getLiteralProperty(ctx, 2, "perspective");
         bool perspective3d = duk_is_string(ctx, -1) && std::strcmp(duk_get_string(ctx, -1), "3d") == 0;
         duk_pop(ctx);
         quad->setPerspective2d(!perspective3d);
