@@ -143,6 +143,7 @@ TEST_F(EnginePlayerCanvasTest, BuiltInWhiteIsTheDefaultTextureUntilExit) {
     ASSERT_NE(white->getTexture(), nullptr);
     EXPECT_EQ(Texture::getDefault(), white->getTexture());
     GLint bound = 0;
+    TextureOpenGl::applyPendingBindings();
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(static_cast<GLuint>(bound), dynamic_cast<TextureOpenGl*>(white->getTexture())->getId());
     ASSERT_NE(run.player().getMainOutputFbo(), nullptr);

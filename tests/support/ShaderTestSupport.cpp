@@ -7,6 +7,7 @@
 #include "graphics/LightManager.h"
 #include "graphics/Shader.h"
 #include "graphics/ShaderProgram.h"
+#include "graphics/TextureOpenGl.h"
 #include "io/MemoryManager.h"
 #include "math/TransformationMatrix.h"
 
@@ -59,6 +60,8 @@ IdentityMatrices::~IdentityMatrices() {
 
 ColorTexture::ColorTexture(unsigned unit, unsigned char r, unsigned char g, unsigned char b, unsigned char a) {
     const unsigned char pixel[4] = {r, g, b, a};
+    // Bound by hand, as a script would: a restore the engine still owes must not undo it.
+    TextureOpenGl::applyPendingBindings();
     glActiveTexture(GL_TEXTURE0 + unit);
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);

@@ -4,6 +4,7 @@
 #include "Settings.h"
 #include "graphics/Fbo.h"
 #include "graphics/Image.h"
+#include "graphics/TextureOpenGl.h"
 #include "base/SystemTime.h"
 // A screenshot is as large as the window it reads: the one reach from the rendering core up
 // into the window layer.
@@ -130,6 +131,8 @@ void GLAPIENTRY openGlDebugLogProcess(GLenum source, GLenum type, GLuint id, GLe
 // OpenGlState
 
 void OpenGlState::save() {
+    // The state to come back to is what the engine's bindings stand for.
+    TextureOpenGl::applyPendingBindings();
     glGetIntegerv(GL_CURRENT_PROGRAM, &currentProgram);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &textureBinding2d);
     glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
@@ -161,6 +164,8 @@ void OpenGlState::load() const {
         LOG_WARNING("State has not been saved yet, can't load");
         return;
     }
+    // What was saved wins over a restore the engine still owes, as it would have been made.
+    TextureOpenGl::applyPendingBindings();
     glUseProgram(static_cast<GLuint>(currentProgram));
     // The texture binding belongs to the active unit, so the unit comes first.
     glActiveTexture(static_cast<GLenum>(activeTexture));

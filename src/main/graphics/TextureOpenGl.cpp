@@ -7,6 +7,7 @@
 #include <algorithm>
 
 std::vector<TextureOpenGl::Binding> TextureOpenGl::bindStack;
+std::vector<TextureOpenGl::PendingBinding> TextureOpenGl::pendingBindings;
 
 namespace {
 
@@ -66,6 +67,13 @@ bool TextureOpenGl::free() {
         return true;
     }
     glDeleteTextures(1, &id);
+    // Deleting a bound texture leaves its units with nothing bound; a restore still waiting
+    // must not bind the freed name again.
+    for (PendingBinding& pending : pendingBindings) {
+        if (pending.id == id) {
+            pending.id = 0;
+        }
+    }
     bool failed = Graphics::getInstance().handleErrors();
     if (failed) {
         LOG_ERROR("Could not free texture. texture:0x%p, id:%u", static_cast<void*>(this), id);
@@ -78,6 +86,7 @@ bool TextureOpenGl::free() {
 
 void TextureOpenGl::bind(unsigned unit) {
     bindStack.push_back({this, unit});
+    dropPendingBinding(unit, getTargetTypeOpenGl());
     glActiveTexture(GL_TEXTURE0 + unit);
     glBindTexture(getTargetTypeOpenGl(), id);
     if (samplingDependsOnDraw()) {
@@ -142,9 +151,28 @@ void TextureOpenGl::unbind(unsigned unit) {
     if (restored != nullptr && restored->getTargetTypeOpenGl() == target) {
         restoredId = restored->id;
     }
-    glActiveTexture(GL_TEXTURE0 + unit);
-    glBindTexture(target, restoredId);
+    dropPendingBinding(unit, target);
+    pendingBindings.push_back({unit, target, restoredId});
+}
+
+void TextureOpenGl::applyPendingBindings() {
+    if (pendingBindings.empty()) {
+        return;
+    }
+    for (const PendingBinding& pending : pendingBindings) {
+        glActiveTexture(GL_TEXTURE0 + pending.unit);
+        glBindTexture(pending.target, pending.id);
+    }
+    pendingBindings.clear();
     glActiveTexture(GL_TEXTURE0);
+}
+
+void TextureOpenGl::dropPendingBinding(unsigned unit, GLenum target) {
+    pendingBindings.erase(std::remove_if(pendingBindings.begin(), pendingBindings.end(),
+                                         [unit, target](const PendingBinding& pending) {
+                                             return pending.unit == unit && pending.target == target;
+                                         }),
+                          pendingBindings.end());
 }
 
 void TextureOpenGl::setDefault() {
@@ -156,6 +184,7 @@ void TextureOpenGl::setDefault() {
     GLenum target = texture != nullptr ? texture->getTargetTypeOpenGl() : GL_TEXTURE_2D;
     GLuint name = texture != nullptr ? texture->id : 0;
     for (unsigned unit = 0; unit < Settings::demo.graphics.maxTextureUnits; unit++) {
+        dropPendingBinding(unit, target);
         glActiveTexture(GL_TEXTURE0 + unit);
         glBindTexture(target, name);
     }

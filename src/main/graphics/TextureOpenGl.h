@@ -5,6 +5,12 @@
 // The stack remembers the unit of every bind: unbinding a unit restores what was bound to that
 // same unit before (else the default texture), so a material that binds several units and
 // unbinds them leaves no unit holding another unit's texture.
+//
+// The restore itself waits until something could see it: unbind() only records what the unit
+// falls back to, and applyPendingBindings() makes those bindings. Every draw calls it first, as
+// does code that binds or reads texture bindings by hand. A thousand pictures drawn one after
+// another then switch textures once per picture, not twice (picture, default, next picture);
+// on a software renderer each switch re-validates the samplers of the next draw.
 
 #include "graphics/Texture.h"
 
@@ -68,6 +74,8 @@ public:
         unsigned unit;
     };
     static const std::vector<Binding>& getBindStack() { return bindStack; }
+    // Makes the bindings unbind() left for later; the active unit is unit 0 afterwards.
+    static void applyPendingBindings();
 
 private:
     static const char* wrapName(int value);
@@ -88,5 +96,13 @@ private:
     bool levelZeroOnly = false;
     bool nextBindMinified = true;
 
+    struct PendingBinding {
+        unsigned unit;
+        GLenum target;
+        GLuint id;
+    };
+    static void dropPendingBinding(unsigned unit, GLenum target);
+
     static std::vector<Binding> bindStack;
+    static std::vector<PendingBinding> pendingBindings;
 };

@@ -6,6 +6,7 @@
 #include "Logger.h"
 #include "Settings.h"
 #include "graphics/Graphics.h"
+#include "graphics/TextureOpenGl.h"
 #include "graphics/model/Mesh.h"
 #include "script/NativeObjects.h"
 #include "math/TransformationMatrix.h"
@@ -181,6 +182,8 @@ duk_ret_t duk_glBindTexture(duk_context* ctx) {
     unsigned target = duk_get_uint(ctx, 0);
     unsigned texture = duk_get_uint(ctx, 1);
     if (native::hasGraphicsContext("glBindTexture")) {
+        // A restore the engine still owes must not undo the script's binding later.
+        TextureOpenGl::applyPendingBindings();
         glBindTexture(target, texture);
     }
     return 0;

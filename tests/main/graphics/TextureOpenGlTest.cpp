@@ -12,7 +12,9 @@
 
 namespace {
 
+// What the next draw samples on `unit`.
 GLint boundTexture2d(unsigned unit) {
+    TextureOpenGl::applyPendingBindings();
     GLint name = 0;
     glActiveTexture(GL_TEXTURE0 + unit);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
@@ -173,6 +175,39 @@ TEST_F(TextureOpenGlTest, UnbindRestoresThePreviousTextureThenTheDefault) {
     a->bind(1);
     a->unbind(1);
     EXPECT_EQ(boundTexture2d(1), 0);
+}
+
+TEST_F(TextureOpenGlTest, TheRestoreWaitsForWhatCouldSeeItAndNeverBindsAFreedTexture) {
+    auto a = newTexture();
+    auto fallback = newTexture();
+    Texture::setDefault(fallback.get());
+    auto openGlBinding = [](unsigned unit) {
+        GLint name = 0;
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+        glActiveTexture(GL_TEXTURE0);
+        return static_cast<GLuint>(name);
+    };
+
+    // Drawn again right after: no switch to the default and back.
+    a->bind(0);
+    a->unbind(0);
+    EXPECT_EQ(openGlBinding(0), a->getId());
+    a->bind(0);
+    a->unbind(0);
+    TextureOpenGl::applyPendingBindings();
+    EXPECT_EQ(openGlBinding(0), fallback->getId());
+
+    // Unit 3 owes a texture that is freed before anything draws: nothing is bound, no error.
+    auto b = newTexture();
+    b->bind(3);
+    a->bind(3);
+    a->unbind(3);
+    b.reset();
+    TextureOpenGl::applyPendingBindings();
+    EXPECT_EQ(openGlBinding(3), 0u);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_TRUE(TextureOpenGl::getBindStack().empty());
 }
 
 TEST_F(TextureOpenGlTest, SetDefaultWhileBoundOnlyWarnsButIsRemembered) {

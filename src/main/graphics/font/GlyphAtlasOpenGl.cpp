@@ -1,5 +1,7 @@
 #include "graphics/font/GlyphAtlasOpenGl.h"
 
+#include "graphics/TextureOpenGl.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -145,6 +147,8 @@ void GlyphAtlasOpenGl::draw(const GlyphVertex* vertices, int count) {
         colors.insert(colors.end(), vertices[i].color, vertices[i].color + 4);
     }
 
+    // The other units hold what the engine's bindings stand for while the glyphs draw.
+    TextureOpenGl::applyPendingBindings();
     TextureUnitZero unit;
     glBindTexture(GL_TEXTURE_2D, texture);
     GLint previousArray = 0;

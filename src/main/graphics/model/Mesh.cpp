@@ -4,6 +4,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/ShaderProgram.h"
 #include "graphics/ShaderProgramOpenGl.h"
+#include "graphics/TextureOpenGl.h"
 #include "graphics/model/Material.h"
 #include "math/TransformationMatrix.h"
 
@@ -248,6 +249,7 @@ void Mesh::drawTransformed(double first, double end) {
     if (vertexColorSwitch != -1) {
         glUniform1i(vertexColorSwitch, colors.empty() ? 0 : 1);
     }
+    TextureOpenGl::applyPendingBindings();
     GLenum mode = getDrawElementsMode();
     if (!indices.empty()) {
         auto count = static_cast<GLsizei>(static_cast<double>(indices.size()) * end);

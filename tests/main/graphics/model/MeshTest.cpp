@@ -247,6 +247,24 @@ void main() { fragColor = material.diffuse * texture(texture1, texCoord); }
     EXPECT_EQ(Material::getCurrentMaterial(), nullptr);
     EXPECT_TRUE(ShaderProgramOpenGl::getBindStack().empty());
     EXPECT_TRUE(TextureOpenGl::getBindStack().empty());
+    // The next draw samples what unit 1 fell back to: the default, not the grey picture.
+    Material plain;
+    plain.setDiffuse(0.2, 0.4, 0.6, 1.0);
+    plain.setShaderProgram(program);
+    Mesh untextured;
+    addHalves(untextured, false);
+    for (int i = 0; i < 6; i++) {
+        untextured.addTexCoord(0.5f, 0.5f);
+    }
+    untextured.setMaterial(&plain, false);
+    ASSERT_TRUE(untextured.generate());
+    drawRed(untextured, 1.0);
+    pixel = test::readPixel(8, 32);
+    EXPECT_NEAR(pixel[0], 51, 1);
+    EXPECT_NEAR(pixel[1], 102, 1);
+    EXPECT_NEAR(pixel[2], 153, 1);
+    untextured.setMaterial(nullptr, false);
+
     GLint bound = 0;
     glActiveTexture(GL_TEXTURE1);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);

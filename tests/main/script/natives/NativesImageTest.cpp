@@ -298,4 +298,18 @@ TEST_F(NativesImageTest, ScriptMeshesAndImmediateModeDraw) {
     EXPECT_TRUE(script.runs("drawTest(0)"));
 }
 
+TEST_F(NativesImageTest, ATextureBoundByHandAfterAPictureIsWhatImmediateModeSamples) {
+    start();
+    run.write("blue.png", test::makeSolidPng(16, 16, 0, 0, 255));
+    ASSERT_TRUE(script.runs("var q = imageLoadImage('red.png'); var b = imageLoadImage('blue.png')"));
+    // The blue picture's unbind leaves unit 0 to fall back to the default; the script's own
+    // binding comes after it and must be what the triangle samples.
+    test::RgbaImage canvas = draw("perspective2dBegin(64, 64); setTexturePosition(b.ptr, 8, 8, 0); drawTexture(b.ptr);"
+                                  "glBindTexture(GL_TEXTURE_2D, q.id); glColor4f(1, 1, 1, 1); glBegin(GL_TRIANGLES);"
+                                  "glTexCoord2f(0.5, 0.5); glVertex2f(64, 64); glTexCoord2f(0.5, 0.5); glVertex2f(0, 64);"
+                                  "glTexCoord2f(0.5, 0.5); glVertex2f(64, 0); glEnd(); perspective2dEnd()");
+    EXPECT_EQ(canvas.at(56, 8), (std::array<int, 4>{255, 0, 0, 255})) << "inside the triangle";
+    EXPECT_EQ(canvas.at(8, 56)[2], 255) << "the blue picture";
+}
+
 }  // namespace
