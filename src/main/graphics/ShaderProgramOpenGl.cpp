@@ -379,6 +379,17 @@ GLint ShaderProgramOpenGl::getCurrentBindVertexColorSwitch() {
     return program != nullptr ? program->vertexColorSwitch : -1;
 }
 
+void ShaderProgramOpenGl::setCurrentBindVertexColors(bool enabled) {
+    ShaderProgramOpenGl* program = !bindStack.empty() ? bindStack.back() : getDefaultInUse();
+    if (program == nullptr || program->vertexColorSwitch == -1) {
+        return;
+    }
+    UniformCache* previous = UniformCache::current();
+    UniformCache::setCurrent(&program->uniformCache);
+    uniformWrite::int1(program->vertexColorSwitch, enabled ? 1 : 0);
+    UniformCache::setCurrent(previous);
+}
+
 void ShaderProgramOpenGl::useCurrentBind() {
     ShaderProgramOpenGl* program = !bindStack.empty() ? bindStack.back() : getDefaultInUse();
     if (program == nullptr) {

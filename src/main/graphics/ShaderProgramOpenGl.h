@@ -70,6 +70,8 @@ public:
     // Location of the switch "enableVertexColor" in that same program (-1 when it has none),
     // looked up once per link: meshes set it on every draw.
     static GLint getCurrentBindVertexColorSwitch();
+    // Sets that switch in that program, when it has one; written only when it changes.
+    static void setCurrentBindVertexColors(bool enabled);
     // Whether the program draws would use now is the default program (nothing else bound).
     static bool isCurrentBindDefault() { return bindStack.empty() || bindStack.back() == shaderProgramDefault; }
     // Location of a uniform in the current program; -1 (with a warning) when none is current.

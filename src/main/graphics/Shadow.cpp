@@ -102,7 +102,7 @@ void Shadow::addUniformRows() {
     UniformTable::add({"shadow" + std::to_string(textureUnit), false, UniformType::SAMPLER, this,
                        [unit](const UniformTarget& target) -> UniformSetter {
                            GLint location = target.location;
-                           return [location, unit]() { glUniform1i(location, unit); };
+                           return [location, unit]() { uniformWrite::int1(location, unit); };
                        }});
     UniformTable::add(uniformRow::int1("drawShadows", [this]() { return mapBound ? 1 : 0; }, this));
 }

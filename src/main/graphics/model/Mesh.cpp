@@ -245,10 +245,7 @@ void Mesh::drawTransformed(double first, double end) {
     }
 
     glBindVertexArray(vertexArray);
-    GLint vertexColorSwitch = ShaderProgramOpenGl::getCurrentBindVertexColorSwitch();
-    if (vertexColorSwitch != -1) {
-        glUniform1i(vertexColorSwitch, colors.empty() ? 0 : 1);
-    }
+    ShaderProgramOpenGl::setCurrentBindVertexColors(!colors.empty());
     TextureOpenGl::applyPendingBindings();
     GLenum mode = getDrawElementsMode();
     if (!indices.empty()) {
