@@ -108,6 +108,9 @@ bool Mesh::generate() {
         }
     }
 
+    auto made = std::make_shared<Buffers>();
+    GLuint& vertexArray = made->vertexArray;
+    GLuint& indexBuffer = made->indexBuffer;
     glGenVertexArrays(1, &vertexArray);
     if (vertexArray == 0) {
         LOG_WARNING("Could not generate vertex array for mesh.");
@@ -116,16 +119,16 @@ bool Mesh::generate() {
     glBindVertexArray(vertexArray);
 
     bool uploaded = true;
-    if (!uploadAttribute(vertexBuffer, vertices, POSITION_LOCATION, 3)) {
+    if (!uploadAttribute(made->vertexBuffer, vertices, POSITION_LOCATION, 3)) {
         LOG_WARNING("Could not generate vertex buffer for mesh. vertices:%d", static_cast<int>(vertices.size()));
         uploaded = false;
-    } else if (!uploadAttribute(texCoordBuffer, texCoords, TEX_COORD_LOCATION, 2)) {
+    } else if (!uploadAttribute(made->texCoordBuffer, texCoords, TEX_COORD_LOCATION, 2)) {
         LOG_WARNING("Could not generate texture coordinate buffer for mesh. texCoords:%d", static_cast<int>(texCoords.size()));
         uploaded = false;
-    } else if (!uploadAttribute(normalBuffer, normals, NORMAL_LOCATION, 3)) {
+    } else if (!uploadAttribute(made->normalBuffer, normals, NORMAL_LOCATION, 3)) {
         LOG_WARNING("Could not generate normal buffer for mesh. normals:%d", static_cast<int>(normals.size()));
         uploaded = false;
-    } else if (!uploadAttribute(colorBuffer, colors, COLOR_LOCATION, 4)) {
+    } else if (!uploadAttribute(made->colorBuffer, colors, COLOR_LOCATION, 4)) {
         LOG_WARNING("Could not generate color buffer for mesh. colors:%d", static_cast<int>(colors.size()));
         uploaded = false;
     } else if (!indices.empty()) {
@@ -145,9 +148,11 @@ bool Mesh::generate() {
         return false;
     }
 
+    buffers = std::move(made);
     LOG_TRACE("Mesh generated. ptr:0x%p, vertexArray:%d, indexBuffer:%d, colorBuffer:%d, normalBuffer:%d, texCoordBuffer:%d, "
               "vertexBuffer:%d",
-              static_cast<void*>(this), vertexArray, indexBuffer, colorBuffer, normalBuffer, texCoordBuffer, vertexBuffer);
+              static_cast<void*>(this), vertexArray, indexBuffer, buffers->colorBuffer, buffers->normalBuffer, buffers->texCoordBuffer,
+              buffers->vertexBuffer);
     if (Graphics::getInstance().handleErrors()) {
         LOG_ERROR("Could not generate mesh. mesh:0x%p", static_cast<void*>(this));
         return false;
@@ -156,16 +161,17 @@ bool Mesh::generate() {
 }
 
 void Mesh::free() {
-    GLuint* buffers[] = {&vertexBuffer, &texCoordBuffer, &normalBuffer, &colorBuffer, &indexBuffer};
-    for (GLuint* buffer : buffers) {
+    buffers.reset();
+}
+
+Mesh::Buffers::~Buffers() {
+    for (GLuint* buffer : {&vertexBuffer, &texCoordBuffer, &normalBuffer, &colorBuffer, &indexBuffer}) {
         if (*buffer != 0) {
             glDeleteBuffers(1, buffer);
-            *buffer = 0;
         }
     }
     if (vertexArray != 0) {
         glDeleteVertexArrays(1, &vertexArray);
-        vertexArray = 0;
     }
 }
 
@@ -244,7 +250,7 @@ void Mesh::drawTransformed(double first, double end) {
         ShaderProgram::useCurrentBind();
     }
 
-    glBindVertexArray(vertexArray);
+    glBindVertexArray(buffers->vertexArray);
     ShaderProgramOpenGl::setCurrentBindVertexColors(!colors.empty());
     TextureOpenGl::applyPendingBindings();
     GLenum mode = getDrawElementsMode();
@@ -279,8 +285,8 @@ void Mesh::end() {
 void Mesh::print() const {
     LOG_INFO("Mesh(%s, 0x%p, type:%d) - VAO(%u), Faces: %u, Vertices(%u): %u, normals(%u): %u, UVs(%u): %u, colors(%u): %u, "
              "indices(%u): %u",
-             name.c_str(), static_cast<const void*>(this), static_cast<int>(faceDrawType), vertexArray,
-             static_cast<unsigned>(vertices.size() / 9), vertexBuffer, static_cast<unsigned>(vertices.size()), normalBuffer,
-             static_cast<unsigned>(normals.size()), texCoordBuffer, static_cast<unsigned>(texCoords.size()), colorBuffer,
-             static_cast<unsigned>(colors.size()), indexBuffer, static_cast<unsigned>(indices.size()));
+             name.c_str(), static_cast<const void*>(this), static_cast<int>(faceDrawType), getVertexArray(),
+             static_cast<unsigned>(vertices.size() / 9), getVertexBuffer(), static_cast<unsigned>(vertices.size()), getNormalBuffer(),
+             static_cast<unsigned>(normals.size()), getTexCoordBuffer(), static_cast<unsigned>(texCoords.size()), getColorBuffer(),
+             static_cast<unsigned>(colors.size()), getIndexBuffer(), static_cast<unsigned>(indices.size()));
 }

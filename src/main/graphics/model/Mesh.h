@@ -8,6 +8,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,21 @@ enum class FaceType { POINTS = 0, LINE_STRIP = 1, LINE_LOOP = 2, LINES = 3, TRIA
 
 class Mesh {
 public:
+    // The vertex array and buffers of generated geometry, deleted with the last mesh that
+    // draws with them.
+    struct Buffers {
+        GLuint vertexArray = 0;
+        GLuint vertexBuffer = 0;
+        GLuint texCoordBuffer = 0;
+        GLuint normalBuffer = 0;
+        GLuint colorBuffer = 0;
+        GLuint indexBuffer = 0;
+        Buffers() = default;
+        ~Buffers();
+        Buffers(const Buffers&) = delete;
+        Buffers& operator=(const Buffers&) = delete;
+    };
+
     Mesh() = default;
     ~Mesh();
     Mesh(const Mesh&) = delete;
@@ -40,7 +56,13 @@ public:
     void free();
     // Empties the CPU arrays.
     void clear();
-    bool isGenerated() const { return vertexArray != 0; }
+    bool isGenerated() const { return buffers != nullptr; }
+    // The GPU objects of the last generate(); null until then.
+    const std::shared_ptr<Buffers>& getBuffers() const { return buffers; }
+    // Draws with `shared`, the buffers of a mesh whose CPU arrays hold what this one's do,
+    // instead of uploading its own: meshes drawn one after another with one vertex array
+    // do not make the driver read a new vertex layout for each draw.
+    void useBuffers(std::shared_ptr<Buffers> shared) { buffers = std::move(shared); }
     void draw() { draw(0.0, 1.0); }
     // Draws the leading fraction `end` (0..1) of the vertices or indices; `first` must be 0.
     // The same as applyTransform() then drawTransformed().
@@ -62,12 +84,12 @@ public:
     const std::vector<float>& getNormals() const { return normals; }
     const std::vector<float>& getColors() const { return colors; }
     const std::vector<uint32_t>& getIndices() const { return indices; }
-    GLuint getVertexArray() const { return vertexArray; }
-    GLuint getVertexBuffer() const { return vertexBuffer; }
-    GLuint getTexCoordBuffer() const { return texCoordBuffer; }
-    GLuint getNormalBuffer() const { return normalBuffer; }
-    GLuint getColorBuffer() const { return colorBuffer; }
-    GLuint getIndexBuffer() const { return indexBuffer; }
+    GLuint getVertexArray() const { return buffers ? buffers->vertexArray : 0; }
+    GLuint getVertexBuffer() const { return buffers ? buffers->vertexBuffer : 0; }
+    GLuint getTexCoordBuffer() const { return buffers ? buffers->texCoordBuffer : 0; }
+    GLuint getNormalBuffer() const { return buffers ? buffers->normalBuffer : 0; }
+    GLuint getColorBuffer() const { return buffers ? buffers->colorBuffer : 0; }
+    GLuint getIndexBuffer() const { return buffers ? buffers->indexBuffer : 0; }
 
 private:
     bool uploadAttribute(GLuint& buffer, const std::vector<float>& data, GLuint location, GLint components);
@@ -80,12 +102,7 @@ private:
     std::vector<uint32_t> indices;
     Material* material = nullptr;
     bool ownsMaterial = false;
-    GLuint vertexArray = 0;
-    GLuint vertexBuffer = 0;
-    GLuint texCoordBuffer = 0;
-    GLuint normalBuffer = 0;
-    GLuint colorBuffer = 0;
-    GLuint indexBuffer = 0;
+    std::shared_ptr<Buffers> buffers;
     FaceType faceDrawType = FaceType::TRIANGLES;
     double scale[3] = {1.0, 1.0, 1.0};
     double translate[3] = {0.0, 0.0, 0.0};

@@ -13,7 +13,25 @@
 #include <epoxy/gl.h>
 
 #include <cmath>
+#include <iterator>
+#include <map>
+#include <memory>
 #include <new>
+#include <utility>
+
+namespace {
+
+// Quads of one size hold the same vertex data, so they draw with one set of buffers: a
+// thousand pictures drawn one after another then bind one vertex array, and the driver does
+// not read a new vertex layout for each. Keyed by the half extents; main thread only.
+using QuadBuffers = std::map<std::pair<float, float>, std::weak_ptr<Mesh::Buffers>>;
+
+QuadBuffers& sharedQuadBuffers() {
+    static QuadBuffers shared;
+    return shared;
+}
+
+}  // namespace
 
 TexturedQuad* TexturedQuad::newInstance(double width, double height) {
     auto* quad = new (std::nothrow) TexturedQuad(width, height);
@@ -104,7 +122,26 @@ bool TexturedQuad::init() {
         mesh.addTexCoord(corner[2], corner[3]);
         mesh.addNormal(0.0f, 0.0f, 1.0f);
     }
-    return mesh.generate();
+    if (!std::isfinite(halfWidth) || !std::isfinite(halfHeight)) {
+        return mesh.generate();
+    }
+    QuadBuffers& shared = sharedQuadBuffers();
+    std::pair<float, float> key(halfWidth, halfHeight);
+    auto found = shared.find(key);
+    if (found != shared.end()) {
+        if (std::shared_ptr<Mesh::Buffers> buffers = found->second.lock()) {
+            mesh.useBuffers(std::move(buffers));
+            return true;
+        }
+    }
+    if (!mesh.generate()) {
+        return false;
+    }
+    for (auto it = shared.begin(); it != shared.end();) {
+        it = it->second.expired() ? shared.erase(it) : std::next(it);
+    }
+    shared[key] = mesh.getBuffers();
+    return true;
 }
 
 void TexturedQuad::deinit() {

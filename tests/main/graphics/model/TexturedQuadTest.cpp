@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -41,6 +42,38 @@ TEST_F(TexturedQuadTest, VertexDataIsTheRectangleIn2dAndOneUnitTallIn3d) {
     quad->setPerspective2d(false);
     EXPECT_EQ(corners(*quad), (std::vector<float>{-1, 0.5f, 0, -1, -0.5f, 0, 1, 0.5f, 0, 1, -0.5f, 0}));
     EXPECT_TRUE(quad->getMesh().isGenerated());
+}
+
+TEST_F(TexturedQuadTest, QuadsOfOneSizeShareTheirBuffersUntilTheLastOneGoes) {
+    std::unique_ptr<TexturedQuad> first(TexturedQuad::newInstance(64, 32));
+    std::unique_ptr<TexturedQuad> second(TexturedQuad::newInstance(64, 32));
+    std::unique_ptr<TexturedQuad> other(TexturedQuad::newInstance(32, 64));
+    ASSERT_TRUE(first->init());
+    ASSERT_TRUE(second->init());
+    ASSERT_TRUE(other->init());
+    GLuint shared = first->getMesh().getVertexArray();
+    EXPECT_EQ(second->getMesh().getVertexArray(), shared);
+    EXPECT_NE(other->getMesh().getVertexArray(), shared);
+
+    first.reset();
+    EXPECT_TRUE(glIsVertexArray(shared));
+    EXPECT_TRUE(second->getMesh().isGenerated());
+    second->setPerspective2d(false);
+    EXPECT_NE(second->getMesh().getVertexArray(), shared);
+    EXPECT_FALSE(glIsVertexArray(shared)) << "its last user moved to other vertex data";
+
+    std::unique_ptr<TexturedQuad> again(TexturedQuad::newInstance(64, 32));
+    ASSERT_TRUE(again->init());
+    EXPECT_TRUE(glIsVertexArray(again->getMesh().getVertexArray()));
+    EXPECT_EQ(corners(*again), (std::vector<float>{-32, 16, 0, -32, -16, 0, 32, 16, 0, 32, -16, 0}));
+
+    // Sizes that are not numbers are never looked up; each such quad has its own buffers.
+    std::unique_ptr<TexturedQuad> a(TexturedQuad::newInstance(NAN, 1));
+    std::unique_ptr<TexturedQuad> b(TexturedQuad::newInstance(NAN, 1));
+    ASSERT_TRUE(a->init());
+    ASSERT_TRUE(b->init());
+    EXPECT_NE(a->getMesh().getVertexArray(), b->getMesh().getVertexArray());
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(TexturedQuadTest, CenterAlignmentIn2dOnlyAndOtherAlignmentsAreErrorsNotFatal) {
