@@ -229,16 +229,21 @@ void main() { fragColor = material.diffuse * texture(texture1, texCoord); }
     ASSERT_TRUE(material.setTexture(&half, 1));
     material.setShaderProgram(program);
 
-    Mesh mesh;
-    addHalves(mesh, false);
-    for (int i = 0; i < 6; i++) {
-        mesh.addTexCoord(0.5f, 0.5f);
-    }
-    mesh.setMaterial(&material, false);
-    ASSERT_TRUE(mesh.generate());
-    EXPECT_EQ(Material::getCurrentMaterial(), nullptr);
-    drawRed(mesh, 1.0);
-    Pixel pixel = test::readPixel(8, 32);
+    // Both halves sample the centre of unit 1's texture, drawn with `drawn` as the material.
+    auto drawWith = [this](Material& drawn) {
+        Mesh mesh;
+        addHalves(mesh, false);
+        for (int i = 0; i < 6; i++) {
+            mesh.addTexCoord(0.5f, 0.5f);
+        }
+        mesh.setMaterial(&drawn, false);
+        EXPECT_TRUE(mesh.generate());
+        EXPECT_EQ(Material::getCurrentMaterial(), nullptr);
+        drawRed(mesh, 1.0);
+        mesh.setMaterial(nullptr, false);
+        return test::readPixel(8, 32);
+    };
+    Pixel pixel = drawWith(material);
     EXPECT_NEAR(pixel[0], 26, 1);
     EXPECT_NEAR(pixel[1], 51, 1);
     EXPECT_NEAR(pixel[2], 77, 1);
@@ -251,26 +256,16 @@ void main() { fragColor = material.diffuse * texture(texture1, texCoord); }
     Material plain;
     plain.setDiffuse(0.2, 0.4, 0.6, 1.0);
     plain.setShaderProgram(program);
-    Mesh untextured;
-    addHalves(untextured, false);
-    for (int i = 0; i < 6; i++) {
-        untextured.addTexCoord(0.5f, 0.5f);
-    }
-    untextured.setMaterial(&plain, false);
-    ASSERT_TRUE(untextured.generate());
-    drawRed(untextured, 1.0);
-    pixel = test::readPixel(8, 32);
+    pixel = drawWith(plain);
     EXPECT_NEAR(pixel[0], 51, 1);
     EXPECT_NEAR(pixel[1], 102, 1);
     EXPECT_NEAR(pixel[2], 153, 1);
-    untextured.setMaterial(nullptr, false);
 
     GLint bound = 0;
     glActiveTexture(GL_TEXTURE1);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     glActiveTexture(GL_TEXTURE0);
     EXPECT_EQ(static_cast<GLuint>(bound), fallback.getId());
-    mesh.setMaterial(nullptr, false);
     Texture::setDefault(nullptr);
 
     std::string text = material.toString();
