@@ -16,7 +16,24 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include <unistd.h>
+
 namespace {
+
+// Set once the player has shut down: an exit() before that comes from inside a library.
+bool playerShutDown = false;
+
+// Xlib ends the process with exit() when the display connection breaks (the X server went
+// away). The static destructors would then shut SDL down over the broken connection and wait
+// on it for ever, deaf to SIGTERM (SDL turns it into a quit event that nothing reads any more).
+// Registered after the player's init, this runs before them and leaves at once.
+void leaveAtOnceUnlessShutDown() {
+    if (!playerShutDown) {
+        LOG_ERROR("The engine was ended while it ran (was its display closed?); leaving at once");
+        fflush(stdout);
+        _exit(1);
+    }
+}
 
 int runEngine(int argc, char** argv) {
     uint64_t startTime = SystemTime::getTimeInMillis();
@@ -61,6 +78,7 @@ int runEngine(int argc, char** argv) {
         LOG_ERROR("Could not initialize player, exiting");
         return 1;
     }
+    std::atexit(leaveAtOnceUnlessShutDown);
     LOG_DEBUG("Preloading time %u ms", static_cast<unsigned>(SystemTime::getTimeInMillis() - startTime));
 
     const ExportRequest* exportRequest = CommandLine::getExportRequest();
@@ -74,6 +92,7 @@ int runEngine(int argc, char** argv) {
     if (!player.exit()) {
         LOG_WARNING("Could not exit player properly!");
     }
+    playerShutDown = true;
     LOG_INFO("Demo exited. Exiting time %u ms", static_cast<unsigned>(SystemTime::getTimeInMillis() - exitStart));
 
     if (!Settings::gui.logFile.empty()) {

@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
+#include <thread>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -255,6 +261,73 @@ TEST(EngineExecutableTest, AMissingDemoNamesThePlacesLookedInAndTheOption) {
                                  std::string("--project-path=<folder>")}) {
         EXPECT_NE(result.output.find(expected), std::string::npos) << expected << "\n" << result.output;
     }
+}
+
+// An X server of the test's own, on a display number it picks itself; empty when Xvfb could not
+// start (it is installed with the engine's tools).
+struct OwnXServer {
+    pid_t pid = -1;
+    std::string display;
+
+    OwnXServer() {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0) {
+            return;
+        }
+        pid = fork();
+        if (pid == 0) {
+            close(pipeEnds[0]);
+            std::string fd = std::to_string(pipeEnds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "320x200x24", nullptr);
+            _exit(127);
+        }
+        close(pipeEnds[1]);
+        // The number and its newline may come in two writes; the pipe stays open until the
+        // server ends, since a write into a closed pipe is fatal to it.
+        displayPipe = pipeEnds[0];
+        std::string number;
+        char c = 0;
+        while (pid > 0 && read(displayPipe, &c, 1) == 1 && c != '\n') {
+            number += c;
+        }
+        if (!number.empty()) {
+            display = ":" + number;
+        }
+    }
+    void stop() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+        if (displayPipe >= 0) {
+            close(displayPipe);
+            displayPipe = -1;
+        }
+    }
+    int displayPipe = -1;
+    ~OwnXServer() { stop(); }
+};
+
+// The display going away under a playing demo (the X server ends): the engine ends as well,
+// instead of waiting on the broken connection for ever.
+TEST(EngineExecutableTest, LosingTheDisplayEndsTheEngine) {
+    test::TempDir dir;
+    dir.write("Demo.js", "");
+    dir.write("script.json", R"({"length": 0, "song": "", "graphics": {"canvasWidth": 64, "canvasHeight": 36}})");
+    OwnXServer server;
+    ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+    std::thread ender([&server]() {
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        server.stop();
+    });
+    test::ProcessResult result =
+        test::runEngine({"--project-path=.", "--tool=true", "--show-menu=false", "--resolution=64x36", "--glsl-validator=false"},
+                        dir.path(), {{"DISPLAY", server.display}, {"SDL_VIDEODRIVER", "x11"}}, 60);
+    ender.join();
+    EXPECT_EQ(result.exitCode, 1) << "-1: still running a minute later\n" << result.output;
+    EXPECT_NE(result.output.find("The engine was ended while it ran (was its display closed?); leaving at once"), std::string::npos)
+        << result.output;
 }
 
 // A "stdout.log" that is a link to one of the user's files is not followed.
