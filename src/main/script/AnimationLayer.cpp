@@ -23,20 +23,13 @@ enum Slot : duk_idx_t {
 };
 
 using native::getLiteralProperty;
+using native::getNumberProperty;
 
 bool isUndefined(duk_context* ctx, duk_idx_t object, const char* key) {
     getLiteralProperty(ctx, object, key);
     bool undefined = duk_is_undefined(ctx, -1);
     duk_pop(ctx);
     return undefined;
-}
-
-// ToNumber of a property, as a relational comparison of the script sees it.
-double numberOf(duk_context* ctx, duk_idx_t object, const char* key) {
-    getLiteralProperty(ctx, object, key);
-    double value = duk_to_number(ctx, -1);
-    duk_pop(ctx);
-    return value;
 }
 
 // Whether Player.drawDefinition would draw the definition at `index` as a plain picture: an
@@ -163,10 +156,10 @@ duk_ret_t draw(duk_context* ctx) {
     // An array's length is read directly; for anything else `animations.length` as the script read it.
     bool array = duk_is_array(ctx, ANIMATIONS);
     for (duk_uarridx_t i = 0;
-         array ? i < duk_get_length(ctx, ANIMATIONS) : static_cast<double>(i) < numberOf(ctx, ANIMATIONS, "length"); i++) {
+         array ? i < duk_get_length(ctx, ANIMATIONS) : static_cast<double>(i) < getNumberProperty(ctx, ANIMATIONS, "length"); i++) {
         duk_get_prop_index(ctx, ANIMATIONS, i);
         duk_idx_t animation = duk_get_top_index(ctx);
-        if (!(numberOf(ctx, animation, "start") <= time) || !(time < numberOf(ctx, animation, "end"))) {
+        if (!(getNumberProperty(ctx, animation, "start") <= time) || !(time < getNumberProperty(ctx, animation, "end"))) {
             duk_set_top(ctx, SLOT_COUNT);
             continue;
         }

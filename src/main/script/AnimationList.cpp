@@ -7,6 +7,7 @@
 namespace {
 
 using native::getLiteralProperty;
+using native::getNumberProperty;
 
 bool isObject(duk_context* ctx, duk_idx_t index) {
     return duk_is_object(ctx, index) && !duk_is_function(ctx, index);
@@ -39,15 +40,6 @@ void evaluateTop(duk_context* ctx, duk_idx_t owner) {
     duk_replace(ctx, value);
 }
 
-// ToNumber of the property `key` of the object at `index`, as a relational comparison or an
-// arithmetic operator of the script would see it.
-double toNumber(duk_context* ctx, duk_idx_t index, const char* key) {
-    getLiteralProperty(ctx, index, key);
-    double value = duk_to_number(ctx, -1);
-    duk_pop(ctx);
-    return value;
-}
-
 // The time a definition's list is taken at: `time`, or start + duration * progress of the
 // definition when its "sync" object has the flag named by the string at `syncKind` set. False
 // when that sync has no progress: the list then keeps its first primitive's values.
@@ -69,8 +61,8 @@ bool listTime(duk_context* ctx, double time, duk_idx_t animation, duk_idx_t sync
             hasProgress = duk_to_boolean(ctx, -1);
             duk_pop(ctx);
             if (hasProgress) {
-                double progress = toNumber(ctx, sync, "progress");
-                t = toNumber(ctx, animation, "start") + toNumber(ctx, animation, "duration") * progress;
+                double progress = getNumberProperty(ctx, sync, "progress");
+                t = getNumberProperty(ctx, animation, "start") + getNumberProperty(ctx, animation, "duration") * progress;
             }
         }
     }
@@ -147,9 +139,9 @@ void evaluate(duk_context* ctx, double time, duk_idx_t animation, duk_idx_t list
     for (duk_uarridx_t i = 1; i < duk_get_length(ctx, list); i++) {
         duk_idx_t primitive = duk_get_top(ctx);
         duk_get_prop_index(ctx, list, i);
-        double start = toNumber(ctx, primitive, "start");
+        double start = getNumberProperty(ctx, primitive, "start");
         if (start <= t) {
-            double p = clampUnit((t - start) / toNumber(ctx, primitive, "duration"));
+            double p = clampUnit((t - start) / getNumberProperty(ctx, primitive, "duration"));
             for (int k = 0; k < count; k++) {
                 getLiteralProperty(ctx, primitive, keys[k]);
                 if (!duk_is_undefined(ctx, -1)) {
@@ -211,9 +203,9 @@ void push(duk_context* ctx, double time, duk_idx_t animation, duk_idx_t list, du
     for (duk_uarridx_t i = 1; animated && i < duk_get_length(ctx, list); i++) {
         duk_idx_t primitive = duk_get_top(ctx);
         duk_get_prop_index(ctx, list, i);
-        double start = toNumber(ctx, primitive, "start");
+        double start = getNumberProperty(ctx, primitive, "start");
         if (start <= t) {
-            double p = clampUnit((t - start) / toNumber(ctx, primitive, "duration"));
+            double p = clampUnit((t - start) / getNumberProperty(ctx, primitive, "duration"));
             for (duk_uarridx_t k = 0; k < keyCount; k++) {
                 duk_get_prop_index(ctx, keys, k);
                 duk_dup_top(ctx);

@@ -33,6 +33,15 @@ inline void getLiteralProperty(duk_context* ctx, duk_idx_t index, const char* ke
     duk_get_prop_literal_raw(ctx, index, key, std::strlen(key));
 }
 
+// ToNumber of the property `key` of the object at `index`, as a relational comparison or an
+// arithmetic operator of the script would see it.
+inline double getNumberProperty(duk_context* ctx, duk_idx_t index, const char* key) {
+    getLiteralProperty(ctx, index, key);
+    double value = duk_to_number(ctx, -1);
+    duk_pop(ctx);
+    return value;
+}
+
 // A number read as a 32-bit float, as the renderer's float interfaces take it.
 inline float getFloat(duk_context* ctx, duk_idx_t index) {
     return static_cast<float>(duk_get_number(ctx, index));
