@@ -8,6 +8,7 @@
 
 std::vector<TextureOpenGl::Binding> TextureOpenGl::bindStack;
 std::vector<TextureOpenGl::PendingBinding> TextureOpenGl::pendingBindings;
+TextureOpenGl* TextureOpenGl::defaultOpenGl = nullptr;
 
 namespace {
 
@@ -48,6 +49,7 @@ TextureOpenGl::~TextureOpenGl() {
                     bindStack.end());
     if (defaultTexture == this) {
         defaultTexture = nullptr;
+        defaultOpenGl = nullptr;
     }
 }
 
@@ -144,7 +146,7 @@ void TextureOpenGl::unbind(unsigned unit) {
         bindStack.erase(std::next(last).base());
     }
     auto previous = std::find_if(bindStack.rbegin(), bindStack.rend(), sameUnit);
-    TextureOpenGl* restored = previous != bindStack.rend() ? previous->texture : asOpenGl(defaultTexture);
+    TextureOpenGl* restored = previous != bindStack.rend() ? previous->texture : defaultOpenGl;
     GLenum target = getTargetTypeOpenGl();
     GLuint restoredId = 0;
     // A name made for another target cannot be bound to this one.
@@ -176,11 +178,12 @@ void TextureOpenGl::dropPendingBinding(unsigned unit, GLenum target) {
 }
 
 void TextureOpenGl::setDefault() {
+    defaultOpenGl = asOpenGl(defaultTexture);
     if (!bindStack.empty()) {
         LOG_WARNING("Texture set as default, but texture bind stack is not empty");
         return;
     }
-    TextureOpenGl* texture = asOpenGl(defaultTexture);
+    TextureOpenGl* texture = defaultOpenGl;
     GLenum target = texture != nullptr ? texture->getTargetTypeOpenGl() : GL_TEXTURE_2D;
     GLuint name = texture != nullptr ? texture->id : 0;
     for (unsigned unit = 0; unit < Settings::demo.graphics.maxTextureUnits; unit++) {

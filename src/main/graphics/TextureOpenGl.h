@@ -105,4 +105,7 @@ private:
 
     static std::vector<Binding> bindStack;
     static std::vector<PendingBinding> pendingBindings;
+    // The default texture as this class: every unbind restores it, and a cast per unbind
+    // showed in the frame's profile.
+    static TextureOpenGl* defaultOpenGl;
 };

@@ -261,7 +261,10 @@ void Mesh::drawTransformed(double first, double end) {
         auto count = static_cast<GLsizei>(static_cast<double>(vertices.size() / 3) * end);
         glDrawArrays(mode, 0, count);
     }
-    glBindVertexArray(0);
+    // The vertex array stays bound: the next quad sharing these buffers then switches nothing,
+    // where unbinding made the driver re-read the vertex layout for every draw. Nothing changes
+    // vertex array state without binding its own array first (meshes, the glyph atlas, the
+    // editor overlay), so a bound array is never written through.
 
     if (material != nullptr) {
         material->unbind();

@@ -142,6 +142,38 @@ TEST_F(MeshTest, AFractionDrawsTheLeadingVerticesOrIndices) {
     EXPECT_FALSE(Graphics::getInstance().handleErrors());
 }
 
+// A draw leaves its vertex array bound for the next draw of the same buffers: what is made
+// after it must not write through that array.
+TEST_F(MeshTest, AMeshMadeAfterADrawLeavesTheDrawnOneAsItWas) {
+    test::IdentityMatrices identity;
+    BoundProgram program;
+    test::ColorTexture white(0, 255, 255, 255, 255);
+    Mesh drawn;
+    addHalves(drawn, false);
+    ASSERT_TRUE(drawn.generate());
+    drawRed(drawn, 1.0);
+    ASSERT_EQ(test::readPixel(56, 32), RED);
+
+    // Indexed and coloured: its making sets an element buffer and the colour attribute.
+    Mesh later;
+    addHalves(later, true);
+    for (int i = 0; i < 5; i++) {
+        later.addColor(0.0f, 1.0f, 0.0f, 1.0f);
+    }
+    ASSERT_TRUE(later.generate());
+
+    EXPECT_EQ(attributeEnabled(drawn, 3), GL_FALSE);
+    GLint elements = -1;
+    glBindVertexArray(drawn.getVertexArray());
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elements);
+    glBindVertexArray(0);
+    EXPECT_EQ(elements, 0);
+    drawRed(drawn, 1.0);
+    EXPECT_EQ(test::readPixel(8, 32), RED);
+    EXPECT_EQ(test::readPixel(56, 32), RED);
+    EXPECT_FALSE(Graphics::getInstance().handleErrors());
+}
+
 TEST_F(MeshTest, RefusedDrawsAndGenerationsSayWhy) {
     test::IdentityMatrices identity;
     BoundProgram program;
