@@ -21,20 +21,22 @@ bool Material::setTexture(Texture* texture, unsigned unit) {
         LOG_ERROR("Cannot set texture to unit %u, maxTextureUnits:%u", unit, maxTextureUnits);
         return false;
     }
+    if (unit >= textures.size()) {
+        textures.resize(unit + 1, nullptr);
+    }
     textures[unit] = texture;
     return true;
 }
 
 Texture* Material::getTexture(unsigned unit) const {
-    auto found = textures.find(unit);
-    return found != textures.end() ? found->second : nullptr;
+    return unit < textures.size() ? textures[unit] : nullptr;
 }
 
 void Material::bind() {
     currentMaterial = this;
-    for (const auto& entry : textures) {
-        if (entry.second != nullptr) {
-            entry.second->bind(entry.first);
+    for (unsigned unit = 0; unit < textures.size(); unit++) {
+        if (textures[unit] != nullptr) {
+            textures[unit]->bind(unit);
         }
     }
     if (shaderProgram != nullptr) {
@@ -49,9 +51,9 @@ void Material::unbind() {
     if (shaderProgram != nullptr) {
         shaderProgram->unbind();
     }
-    for (const auto& entry : textures) {
-        if (entry.second != nullptr) {
-            entry.second->unbind(entry.first);
+    for (unsigned unit = 0; unit < textures.size(); unit++) {
+        if (textures[unit] != nullptr) {
+            textures[unit]->unbind(unit);
         }
     }
 }
@@ -66,9 +68,9 @@ std::string Material::toString() const {
     colour("diffuse", diffuse);
     colour("specular", specular);
     text << ", shininess: " << shininess;
-    for (const auto& entry : textures) {
-        if (entry.second != nullptr) {
-            text << ", texture" << entry.first << ":" << static_cast<const void*>(entry.second);
+    for (unsigned unit = 0; unit < textures.size(); unit++) {
+        if (textures[unit] != nullptr) {
+            text << ", texture" << unit << ":" << static_cast<const void*>(textures[unit]);
         }
     }
     return text.str();

@@ -6,8 +6,8 @@
 
 #include "base/Color.h"
 
-#include <map>
 #include <string>
+#include <vector>
 
 class ShaderProgram;
 class Texture;
@@ -32,7 +32,6 @@ public:
     // Refused, with an error, for a unit at or above the maxTextureUnits setting.
     bool setTexture(Texture* texture, unsigned unit);
     Texture* getTexture(unsigned unit) const;
-    const std::map<unsigned, Texture*>& getTextures() const { return textures; }
     void setShaderProgram(ShaderProgram* program) { shaderProgram = program; }
     ShaderProgram* getShaderProgram() const { return shaderProgram; }
 
@@ -46,7 +45,8 @@ public:
 private:
     std::string name = "N/A";
     ShaderProgram* shaderProgram = nullptr;
-    std::map<unsigned, Texture*> textures;
+    // By unit; a draw reads them for every mesh, so no tree to walk.
+    std::vector<Texture*> textures;
     Color ambient;
     Color diffuse;
     Color specular;
