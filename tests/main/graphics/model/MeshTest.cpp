@@ -74,6 +74,12 @@ void addHalves(Mesh& mesh, bool indexed) {
     }
 }
 
+void addGreen(Mesh& mesh, int vertices) {
+    for (int i = 0; i < vertices; i++) {
+        mesh.addColor(0.0f, 1.0f, 0.0f, 1.0f);
+    }
+}
+
 class MeshTest : public test::ShaderTest {
 protected:
     void drawRed(Mesh& mesh, double end) {
@@ -107,9 +113,7 @@ TEST_F(MeshTest, OnlyPositionsMakeOneBufferAndSwitchVertexColoursOff) {
 
     Mesh coloured;
     addHalves(coloured, false);
-    for (int i = 0; i < 6; i++) {
-        coloured.addColor(0.0f, 1.0f, 0.0f, 1.0f);
-    }
+    addGreen(coloured, 6);
     ASSERT_TRUE(coloured.generate());
     EXPECT_NE(coloured.getColorBuffer(), 0u);
     EXPECT_EQ(attributeEnabled(coloured, 3), GL_TRUE);
@@ -157,9 +161,7 @@ TEST_F(MeshTest, AMeshMadeAfterADrawLeavesTheDrawnOneAsItWas) {
     // Indexed and coloured: its making sets an element buffer and the colour attribute.
     Mesh later;
     addHalves(later, true);
-    for (int i = 0; i < 5; i++) {
-        later.addColor(0.0f, 1.0f, 0.0f, 1.0f);
-    }
+    addGreen(later, 5);
     ASSERT_TRUE(later.generate());
 
     EXPECT_EQ(attributeEnabled(drawn, 3), GL_FALSE);
