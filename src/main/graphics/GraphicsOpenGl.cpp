@@ -130,7 +130,23 @@ void GLAPIENTRY openGlDebugLogProcess(GLenum source, GLenum type, GLuint id, GLe
 // ---------------------------------------------------------------------------------------------
 // OpenGlState
 
+GLuint OpenGlState::vertexArrayLeftBound = 0;
+
+void OpenGlState::forgetVertexArray(GLuint vertexArray) {
+    if (vertexArrayLeftBound == vertexArray) {
+        vertexArrayLeftBound = 0;
+    }
+}
+
+void OpenGlState::unbindLeftVertexArray() {
+    if (vertexArrayLeftBound != 0) {
+        glBindVertexArray(0);
+        vertexArrayLeftBound = 0;
+    }
+}
+
 void OpenGlState::save() {
+    unbindLeftVertexArray();
     // The state to come back to is what the engine's bindings stand for.
     TextureOpenGl::applyPendingBindings();
     glGetIntegerv(GL_CURRENT_PROGRAM, &currentProgram);
@@ -166,6 +182,7 @@ void OpenGlState::load() const {
     }
     // What was saved wins over a restore the engine still owes, as it would have been made.
     TextureOpenGl::applyPendingBindings();
+    unbindLeftVertexArray();
     glUseProgram(static_cast<GLuint>(currentProgram));
     // The texture binding belongs to the active unit, so the unit comes first.
     glActiveTexture(static_cast<GLenum>(activeTexture));

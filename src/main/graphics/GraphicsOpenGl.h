@@ -36,6 +36,16 @@ struct OpenGlState {
     void save();
     void load() const;
     void print() const;
+
+    // A mesh draw leaves its vertex array bound, so the next draw of the same buffers switches
+    // nothing. Saving the state unbinds it first: the record then holds what the draw would
+    // have left, never an array that may be deleted before the record is restored.
+    static void leaveVertexArrayBound(GLuint vertexArray) { vertexArrayLeftBound = vertexArray; }
+    static void forgetVertexArray(GLuint vertexArray);
+    static void unbindLeftVertexArray();
+
+private:
+    static GLuint vertexArrayLeftBound;
 };
 
 class GraphicsOpenGl : public Graphics {

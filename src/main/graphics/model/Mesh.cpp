@@ -2,6 +2,7 @@
 
 #include "Logger.h"
 #include "graphics/Graphics.h"
+#include "graphics/GraphicsOpenGl.h"
 #include "graphics/ShaderProgram.h"
 #include "graphics/ShaderProgramOpenGl.h"
 #include "graphics/TextureOpenGl.h"
@@ -171,6 +172,7 @@ Mesh::Buffers::~Buffers() {
         }
     }
     if (vertexArray != 0) {
+        OpenGlState::forgetVertexArray(vertexArray);
         glDeleteVertexArrays(1, &vertexArray);
     }
 }
@@ -264,7 +266,8 @@ void Mesh::drawTransformed(double first, double end) {
     // The vertex array stays bound: the next quad sharing these buffers then switches nothing,
     // where unbinding made the driver re-read the vertex layout for every draw. Nothing changes
     // vertex array state without binding its own array first (meshes, the glyph atlas, the
-    // editor overlay), so a bound array is never written through.
+    // editor overlay), so a bound array is never written through; saving the state unbinds it.
+    OpenGlState::leaveVertexArrayBound(buffers->vertexArray);
 
     if (material != nullptr) {
         material->unbind();

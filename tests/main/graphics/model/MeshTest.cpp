@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 using Pixel = std::array<int, 4>;
@@ -174,6 +176,34 @@ TEST_F(MeshTest, AMeshMadeAfterADrawLeavesTheDrawnOneAsItWas) {
     EXPECT_EQ(test::readPixel(8, 32), RED);
     EXPECT_EQ(test::readPixel(56, 32), RED);
     EXPECT_FALSE(Graphics::getInstance().handleErrors());
+}
+
+// A script's glPushAttrib/glPopAttrib around drawing: the state saved after a draw must not
+// bring back that mesh's vertex array once the mesh is gone, nor write its element buffer into
+// another mesh's array.
+TEST_F(MeshTest, StateRestoredAfterTheLastDrawnMeshWasFreedLeavesOtherMeshesWhole) {
+    test::IdentityMatrices identity;
+    BoundProgram program;
+    test::ColorTexture white(0, 255, 255, 255, 255);
+    Graphics& graphics = Graphics::getInstance();
+    auto freed = std::make_unique<Mesh>();
+    addHalves(*freed, false);
+    ASSERT_TRUE(freed->generate());
+    drawRed(*freed, 1.0);
+
+    graphics.pushState();
+    Mesh indexed;
+    addHalves(indexed, true);
+    ASSERT_TRUE(indexed.generate());
+    drawRed(indexed, 1.0);
+    freed.reset();
+    graphics.popState();
+    EXPECT_FALSE(graphics.handleErrors());
+
+    drawRed(indexed, 1.0);
+    EXPECT_EQ(test::readPixel(8, 32), RED);
+    EXPECT_EQ(test::readPixel(56, 32), RED);
+    EXPECT_FALSE(graphics.handleErrors());
 }
 
 TEST_F(MeshTest, RefusedDrawsAndGenerationsSayWhy) {
