@@ -374,13 +374,17 @@ GLuint ShaderProgramOpenGl::getCurrentBindId() {
     return program != nullptr ? program->id : 0;
 }
 
+ShaderProgramOpenGl* ShaderProgramOpenGl::getCurrentBind() {
+    return !bindStack.empty() ? bindStack.back() : getDefaultInUse();
+}
+
 GLint ShaderProgramOpenGl::getCurrentBindVertexColorSwitch() {
-    const ShaderProgramOpenGl* program = !bindStack.empty() ? bindStack.back() : getDefaultInUse();
+    const ShaderProgramOpenGl* program = getCurrentBind();
     return program != nullptr ? program->vertexColorSwitch : -1;
 }
 
 void ShaderProgramOpenGl::setCurrentBindVertexColors(bool enabled) {
-    ShaderProgramOpenGl* program = !bindStack.empty() ? bindStack.back() : getDefaultInUse();
+    ShaderProgramOpenGl* program = getCurrentBind();
     if (program == nullptr || program->vertexColorSwitch == -1) {
         return;
     }
@@ -391,7 +395,7 @@ void ShaderProgramOpenGl::setCurrentBindVertexColors(bool enabled) {
 }
 
 void ShaderProgramOpenGl::useCurrentBind() {
-    ShaderProgramOpenGl* program = !bindStack.empty() ? bindStack.back() : getDefaultInUse();
+    ShaderProgramOpenGl* program = getCurrentBind();
     if (program == nullptr) {
         LOG_WARNING("Shader program is empty");
         return;

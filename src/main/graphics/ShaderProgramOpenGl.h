@@ -84,6 +84,8 @@ public:
     static UniformSources& getUniformSources();
 
 private:
+    // The program draws would use now: the top of the bind stack, else the default in use.
+    static ShaderProgramOpenGl* getCurrentBind();
     // Registers the auto-binding for one active uniform, if a row of the table fills it.
     void determineUniform(const std::string& uniformName, UniformType type);
     // Warns about samplers of different types that read the same texture unit: OpenGL
