@@ -5,7 +5,7 @@ execute_process(COMMAND git rev-parse --short HEAD
 if(NOT rc EQUAL 0 OR commit STREQUAL "")
   set(commit "0000000")
 endif()
-set(content "// Generated at build time.\n#include \"BuildInfo.h\"\nconst char* const BUILD_COMMIT_ID = \"${commit}\";\nconst char* const BUILD_TIMESTAMP = __DATE__ __TIME__;\n")
+set(content "// Generated at build time.\n#include \"BuildInfo.h\"\nconst char* const BUILD_COMMIT_ID = \"${commit}\";\nconst char* const BUILD_TIMESTAMP = __DATE__ \" \" __TIME__;\n")
 if(EXISTS ${OUTPUT})
   file(READ ${OUTPUT} old)
 else()

@@ -6,5 +6,5 @@
 
 // Short commit id of the source tree the binary was built from.
 extern const char* const BUILD_COMMIT_ID;
-// The compiler's date stamp followed by its time stamp, without a separator.
+// The compiler's date and time stamps, "Dec 17 2026 16:16:44".
 extern const char* const BUILD_TIMESTAMP;

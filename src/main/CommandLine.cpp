@@ -47,28 +47,32 @@ using option::Arg;
 
 const option::Descriptor USAGE[] = {
     {UNKNOWN, 0, "", "", Arg::None, "USAGE: engine [options]\n\nOptions:"},
-    {HELP, 0, "", "help", Arg::None, "  --help                              Show help."},
-    {VERSION, 0, "", "version", Arg::None, "  --version                           Show version."},
-    {LOG_FILE, 0, "", "log-file", Arg::Required, "  --log-file=<file>                   Set log output file."},
-    {LOG_LEVEL, 0, "", "log-level", Arg::Required, "  --log-level=<level>                 Set minimum log level."},
-    {SETTINGS_FILE, 0, "", "settings-file", Arg::Required, "  --settings-file=<file>              Load settings from specified location."},
-    {PROJECT_PATH, 0, "", "project-path", Arg::Required, "  --project-path=<path>               Set project base path."},
-    {SHOW_MENU, 0, "", "show-menu", Arg::Required, "  --show-menu=<true|false>            Show menu."},
-    {AUDIO, 0, "", "audio", Arg::Required, "  --audio=<true|false>                Set audio on/off."},
-    {AUDIO_TIMER_SOURCE, 0, "", "audio-timer-source", Arg::Required, "  --audio-timer-source=<true|false>   Set audio on/off."},
-    {RESOLUTION, 0, "", "resolution", Arg::Required, "  --resolution=<widthxheight>         Set window resolution."},
-    {FULLSCREEN, 0, "", "fullscreen", Arg::Required, "  --fullscreen=<true|false>           Set window fullscreen."},
-    {VERTICAL_SYNC, 0, "", "vertical-sync", Arg::Required, "  --vertical-sync=<true|false>        Set vertical sync."},
-    {TOOL, 0, "", "tool", Arg::Required, "  --tool=<true|false>                 Set demo tool usage."},
-    {EDITOR, 0, "", "editor", Arg::Required, "  --editor=<true|false>               Set editor."},
-    {START_POSITION, 0, "", "start-position", Arg::Required, "  --start-position=<seconds>          Set demo timer start position."},
-    {PROFILER, 0, "", "profiler", Arg::Required, "  --profiler=<true|false>             Enable profiler."},
-    {PROFILER_LISTENER, 0, "", "profiler-listener", Arg::Required, "  --profiler-listener=<true|false>    Enable listener vs. dump to file."},
-    {GNU_ROCKET_HOST, 0, "", "gnu-rocket-host", Arg::Required, "  --gnu-rocket-host=<host>            Set GNU Rocket host."},
-    {GNU_ROCKET_PORT, 0, "", "gnu-rocket-port", Arg::Required, "  --gnu-rocket-port=<port>            Set GNU Rocket port."},
-    {GLSL_VALIDATOR, 0, "", "glsl-validator", Arg::Required, "  --glsl-validator=<true|false>       Set GLSL validator on/off."},
-    {GLSL_VALIDATOR_COMMAND, 0, "", "glsl-validator-command", Arg::Required, "  --glsl-validator-command=<cmd>      Set GLSL validator command."},
-    {EXPORT, 0, "", "export", Arg::Required, "  --export=<file>[,fps=N][,start=S][,end=S]  Export video to file and exit."},
+    {HELP, 0, "", "help", Arg::None, "  --help                              Show this help and exit."},
+    {VERSION, 0, "", "version", Arg::None, "  --version                           Show the version and build date and exit."},
+    {LOG_FILE, 0, "", "log-file", Arg::Required, "  --log-file=<file>                   Write the log to this file (default stdout.log)."},
+    {LOG_LEVEL, 0, "", "log-level", Arg::Required, "  --log-level=<level>                 Log from this level up: 0 trace, 1 debug, 2 info, 3 warning, 4 error."},
+    {SETTINGS_FILE, 0, "", "settings-file", Arg::Required, "  --settings-file=<file>              Read the user's settings from this file."},
+    {PROJECT_PATH, 0, "", "project-path", Arg::Required, "  --project-path=<path>               The demo's data folder (default data)."},
+    {SHOW_MENU, 0, "", "show-menu", Arg::Required, "  --show-menu=<true|false>            Show the start menu (display mode, full screen, mute)."},
+    {AUDIO, 0, "", "audio", Arg::Required, "  --audio=<true|false>                Play the song (false: silent, the picture keeps time)."},
+    {AUDIO_TIMER_SOURCE, 0, "", "audio-timer-source", Arg::Required, "  --audio-timer-source=<true|false>   Let the demo clock follow the sound card's play position."},
+    {RESOLUTION, 0, "", "resolution", Arg::Required, "  --resolution=<widthxheight>         Window size, for example 1280x720."},
+    {FULLSCREEN, 0, "", "fullscreen", Arg::Required, "  --fullscreen=<true|false>           Full screen or a window."},
+    {VERTICAL_SYNC, 0, "", "vertical-sync", Arg::Required, "  --vertical-sync=<true|false>        Wait for the display's refresh before each frame."},
+    {TOOL, 0, "", "tool", Arg::Required, "  --tool=<true|false>                 Tool mode: hot reload, pause and seek keys, sync editor, error overlay."},
+    {EDITOR, 0, "", "editor", Arg::Required, "  --editor=<true|false>               Show the editor overlay (turns tool mode on)."},
+    {START_POSITION, 0, "", "start-position", Arg::Required, "  --start-position=<seconds>          Start the demo at this time."},
+    {PROFILER, 0, "", "profiler", Arg::Required, "  --profiler=<true|false>             Accepted for old scripts; no profiler is built in."},
+    {PROFILER_LISTENER, 0, "", "profiler-listener", Arg::Required, "  --profiler-listener=<true|false>    Accepted for old scripts; no profiler is built in."},
+    {GNU_ROCKET_HOST, 0, "", "gnu-rocket-host", Arg::Required, "  --gnu-rocket-host=<host>            Host of the GNU Rocket editor (tool mode)."},
+    {GNU_ROCKET_PORT, 0, "", "gnu-rocket-port", Arg::Required, "  --gnu-rocket-port=<port>            Port of the GNU Rocket editor (default 1338)."},
+    {GLSL_VALIDATOR, 0, "", "glsl-validator", Arg::Required, "  --glsl-validator=<true|false>       Check shaders with glslangValidator in tool mode."},
+    {GLSL_VALIDATOR_COMMAND, 0, "", "glsl-validator-command", Arg::Required, "  --glsl-validator-command=<cmd>      The validator's command; <type> and <file> are filled in."},
+    {EXPORT, 0, "", "export", Arg::Required,
+     "  --export=<file>[,fps=N][,start=S][,end=S][,quality=Q]\n"
+     "                                      Export a video and exit: H.264 (yuv420p) with the song, or raw RGB\n"
+     "                                      frames for .rgb24; Q is the constant quality, 0 (lossless) to 51,\n"
+     "                                      default 18 (lower is better and larger)."},
     {0, 0, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -172,7 +176,12 @@ bool CommandLine::parseExportRequest(const std::string& value, ExportRequest& re
         std::string setting = file.substr(comma + 1);
         size_t equals = setting.find('=');
         std::string key = setting.substr(0, equals);
-        double* target = key == "fps" ? &request.fps : key == "start" ? &request.startTime : key == "end" ? &request.endTime : nullptr;
+        double quality = -1.0;
+        double* target = key == "fps"       ? &request.fps
+                         : key == "start"   ? &request.startTime
+                         : key == "end"     ? &request.endTime
+                         : key == "quality" ? &quality
+                                            : nullptr;
         if (equals == std::string::npos || target == nullptr) {
             break;
         }
@@ -181,6 +190,12 @@ bool CommandLine::parseExportRequest(const std::string& value, ExportRequest& re
         double parsed = strtod(number.c_str(), &end);
         if (number.empty() || end == nullptr || *end != '\0' || !std::isfinite(parsed) || parsed < 0.0) {
             return false;
+        }
+        if (target == &quality) {
+            if (parsed != std::floor(parsed) || parsed > EncoderValues::MAX_QUALITY) {
+                return false;
+            }
+            request.quality = static_cast<unsigned>(parsed);
         }
         *target = parsed;
         file.erase(comma);
@@ -244,6 +259,7 @@ int CommandLine::apply(const std::string& argv0, const std::vector<std::string>&
         if (!readBoolean(AUDIO, audioOn)) return 1;
         Settings::audio.mute = !audioOn;
     }
+    if (!readBoolean(AUDIO_TIMER_SOURCE, Settings::audio.timeSource)) return 1;
     if ((opt = parser.option(RESOLUTION)) != nullptr) {
         unsigned width = 0;
         unsigned height = 0;
@@ -345,6 +361,11 @@ bool CommandLine::redirectStandardOutput() {
     return true;
 }
 
+bool CommandLine::asksOnlyForInformation(const std::vector<std::string>& arguments) {
+    option::Parser parser(USAGE, arguments);
+    return !parser.error() && (parser.option(HELP) != nullptr || parser.option(VERSION) != nullptr);
+}
+
 std::string CommandLine::findLogFileOption(const std::vector<std::string>& arguments) {
     option::Parser parser(USAGE, arguments);
     const option::Option* logFile = parser.option(LOG_FILE);
@@ -367,7 +388,9 @@ void CommandLine::parseCommandlineArguments(int argc, char** argv) {
     // The terminal (or whatever standard output was) is kept: help, the version and command-line
     // errors are for the person who typed the command, not only for the log.
     int terminal = dup(STDOUT_FILENO);
-    bool redirected = redirectStandardOutput();
+    // Help and the version are answers to the person at the terminal: asking for them leaves
+    // no log file behind.
+    bool redirected = !asksOnlyForInformation(arguments) && redirectStandardOutput();
 
     std::ostringstream messages;
     int exitCode = apply(argv0, arguments, messages);

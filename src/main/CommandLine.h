@@ -38,6 +38,8 @@ public:
 
     // The value of --log-file among the arguments (excluding argv[0]), or empty.
     static std::string findLogFileOption(const std::vector<std::string>& arguments);
+    // The arguments ask for help or the version, which end the program at once.
+    static bool asksOnlyForInformation(const std::vector<std::string>& arguments);
 
     // The export the command line asked for (--export), if any; reset by every apply().
     static const ExportRequest* getExportRequest();

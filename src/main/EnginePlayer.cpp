@@ -57,6 +57,7 @@
 #include "ui/Window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -415,19 +416,30 @@ void EnginePlayer::run() {
 
 bool EnginePlayer::reachedEnd() {
     double length = Settings::demo.length;
-    bool atEnd = length > 0.0 && timer.getTimeInSeconds() >= length;
-    if (!Settings::gui.tool) {
-        return atEnd;
-    }
-    // The tool waits for its author at the end: paused there until moved back or quit.
-    if (!atEnd) {
+    // The tool waits for its author at the end instead (holdAtEnd).
+    return !Settings::gui.tool && length > 0.0 && timer.getTimeInSeconds() >= length;
+}
+
+void EnginePlayer::holdAtEnd() {
+    double length = Settings::demo.length;
+    // The demo's last moment: at the length itself every definition has ended and the frame
+    // is empty, so the tool holds one millisecond before it and its last picture stays on
+    // screen (and in the editor after a reload).
+    uint64_t lastMoment = static_cast<uint64_t>(std::max(0.0, std::ceil(std::min(length, Timer::MAX_SECONDS) * 1000.0) - 1.0));
+    if (!(length > 0.0) || timer.getTimeInMilliseconds() < lastMoment) {
         pausedAtEnd = false;
-    } else if (!pausedAtEnd) {
+        return;
+    }
+    if (timer.getTimeInMilliseconds() == lastMoment && timer.isPause()) {
+        return;
+    }
+    timer.setTimeInSeconds(static_cast<double>(lastMoment) / 1000.0);
+    timer.pause(true);
+    forceRedraw();
+    if (!pausedAtEnd) {
         pausedAtEnd = true;
-        timer.pause(true);
         LOG_INFO("Demo reached its end. Paused.");
     }
-    return false;
 }
 
 void EnginePlayer::processFrame() {
@@ -476,6 +488,9 @@ void EnginePlayer::processFrame() {
 
     previousTime = timer.getTimeInMilliseconds();
     timer.update();
+    if (Settings::gui.tool) {
+        holdAtEnd();
+    }
     sync->update();
 
     input->pollEvents();
@@ -662,7 +677,7 @@ void EnginePlayer::mainScreenDraw() {
             mainOutputFbo->end();
         }
         if (!Settings::gui.editor && mainOutputFboQuad != nullptr && presentFrame) {
-            mainOutputFboQuad->draw();
+            presentCanvas();
         }
         if (!Settings::gui.editor) {
             errorOverlay.draw();
@@ -710,6 +725,15 @@ bool EnginePlayer::drawShadowPasses() {
         setLoggerPrintState("RUN");
     }
     return captured;
+}
+
+void EnginePlayer::presentCanvas() {
+    // The canvas is copied, not blended: half-transparent drawing lowers the canvas's alpha,
+    // and blending by it would darken the window where the export (colour only) shows the
+    // picture as drawn.
+    graphics->setBlending(false);
+    mainOutputFboQuad->draw();
+    graphics->setBlending(true);
 }
 
 void EnginePlayer::toolGuiRender() {
@@ -811,6 +835,7 @@ bool EnginePlayer::runExportRequest() {
     exporter->setEncodeCommand(audio->getAudioFile() != nullptr ? EncoderCommand::DEFAULT_TEMPLATE : EncoderCommand::SILENT_TEMPLATE);
     exporter->setOutputFile(file);
     exporter->setFps(exportRequest.fps);
+    exporter->setQuality(exportRequest.quality);
     exporter->setRecordStartTime(exportRequest.startTime);
     // The demo's length is known once it and its song are loaded (the first frame).
     double end = exportRequest.endTime >= 0.0 ? exportRequest.endTime : Settings::demo.length;

@@ -46,6 +46,7 @@ public:
     void mainScreenDraw();
     // The editor overlay over the cleared window, in editor mode.
     void toolGuiRender();
+    void presentCanvas();
     bool exit();
 
     void forceRedraw() override { redraw = true; }
@@ -123,8 +124,9 @@ private:
     void updateEndTime();
     void updateWindowTitle();
     // Whether the loop ends after this frame: at the demo's end, except in tool mode, which
-    // pauses there instead.
+    // pauses there instead (holdAtEnd, before the frame is drawn).
     bool reachedEnd();
+    void holdAtEnd();
     // Hot reload between frames, as the frame step does it.
     void reloadChangedFiles();
     // The broken watched files, first failure first, into the overlay and (the first) into

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -18,28 +19,31 @@ namespace {
 
 const char* const HELP =
     "USAGE: engine [options]\n\nOptions:\n"
-    "  --help                              Show help.\n"
-    "  --version                           Show version.\n"
-    "  --log-file=<file>                   Set log output file.\n"
-    "  --log-level=<level>                 Set minimum log level.\n"
-    "  --settings-file=<file>              Load settings from specified location.\n"
-    "  --project-path=<path>               Set project base path.\n"
-    "  --show-menu=<true|false>            Show menu.\n"
-    "  --audio=<true|false>                Set audio on/off.\n"
-    "  --audio-timer-source=<true|false>   Set audio on/off.\n"
-    "  --resolution=<widthxheight>         Set window resolution.\n"
-    "  --fullscreen=<true|false>           Set window fullscreen.\n"
-    "  --vertical-sync=<true|false>        Set vertical sync.\n"
-    "  --tool=<true|false>                 Set demo tool usage.\n"
-    "  --editor=<true|false>               Set editor.\n"
-    "  --start-position=<seconds>          Set demo timer start position.\n"
-    "  --profiler=<true|false>             Enable profiler.\n"
-    "  --profiler-listener=<true|false>    Enable listener vs. dump to file.\n"
-    "  --gnu-rocket-host=<host>            Set GNU Rocket host.\n"
-    "  --gnu-rocket-port=<port>            Set GNU Rocket port.\n"
-    "  --glsl-validator=<true|false>       Set GLSL validator on/off.\n"
-    "  --glsl-validator-command=<cmd>      Set GLSL validator command.\n"
-    "  --export=<file>[,fps=N][,start=S][,end=S]  Export video to file and exit.\n";
+    "  --help                              Show this help and exit.\n"
+    "  --version                           Show the version and build date and exit.\n"
+    "  --log-file=<file>                   Write the log to this file (default stdout.log).\n"
+    "  --log-level=<level>                 Log from this level up: 0 trace, 1 debug, 2 info, 3 warning, 4 error.\n"
+    "  --settings-file=<file>              Read the user's settings from this file.\n"
+    "  --project-path=<path>               The demo's data folder (default data).\n"
+    "  --show-menu=<true|false>            Show the start menu (display mode, full screen, mute).\n"
+    "  --audio=<true|false>                Play the song (false: silent, the picture keeps time).\n"
+    "  --audio-timer-source=<true|false>   Let the demo clock follow the sound card's play position.\n"
+    "  --resolution=<widthxheight>         Window size, for example 1280x720.\n"
+    "  --fullscreen=<true|false>           Full screen or a window.\n"
+    "  --vertical-sync=<true|false>        Wait for the display's refresh before each frame.\n"
+    "  --tool=<true|false>                 Tool mode: hot reload, pause and seek keys, sync editor, error overlay.\n"
+    "  --editor=<true|false>               Show the editor overlay (turns tool mode on).\n"
+    "  --start-position=<seconds>          Start the demo at this time.\n"
+    "  --profiler=<true|false>             Accepted for old scripts; no profiler is built in.\n"
+    "  --profiler-listener=<true|false>    Accepted for old scripts; no profiler is built in.\n"
+    "  --gnu-rocket-host=<host>            Host of the GNU Rocket editor (tool mode).\n"
+    "  --gnu-rocket-port=<port>            Port of the GNU Rocket editor (default 1338).\n"
+    "  --glsl-validator=<true|false>       Check shaders with glslangValidator in tool mode.\n"
+    "  --glsl-validator-command=<cmd>      The validator's command; <type> and <file> are filled in.\n"
+    "  --export=<file>[,fps=N][,start=S][,end=S][,quality=Q]\n"
+    "                                      Export a video and exit: H.264 (yuv420p) with the song, or raw RGB\n"
+    "                                      frames for .rgb24; Q is the constant quality, 0 (lossless) to 51,\n"
+    "                                      default 18 (lower is better and larger).\n";
 
 class CommandLineTest : public ::testing::Test {
 protected:
@@ -134,10 +138,11 @@ TEST_F(CommandLineTest, DoubleDashEndsOptionsAndWhatFollowsIsUnknown) {
     EXPECT_EQ(output.str(), std::string("Unknown option: --help\n\n") + HELP);
 }
 
-TEST_F(CommandLineTest, AudioOptionMutesAndTimerSourceIsAcceptedButIgnored) {
-    EXPECT_EQ(apply({"--audio=false", "--audio-timer-source=maybe"}), CommandLine::CONTINUE);
+TEST_F(CommandLineTest, AudioOptionMutesAndTimerSourceFollowsTheSoundCard) {
+    EXPECT_EQ(apply({"--audio=false", "--audio-timer-source=true"}), CommandLine::CONTINUE);
     EXPECT_TRUE(Settings::audio.mute);
-    EXPECT_FALSE(Settings::audio.timeSource);
+    EXPECT_TRUE(Settings::audio.timeSource);
+    EXPECT_EQ(apply({"--audio-timer-source=maybe"}), 1);
 }
 
 TEST_F(CommandLineTest, SettingsFileOverridesEarlierOptionsOfItsSections) {
@@ -165,21 +170,28 @@ TEST_F(CommandLineTest, ProfilerOptionsAreAcceptedWithoutAProfiler) {
     EXPECT_FALSE(Settings::gui.profilerListener);
 }
 
-// The executable end to end: messages land in the log file and the exit codes are right.
-TEST(EngineExecutableTest, HelpGoesToTheLogFileAndExitsZero) {
+// The executable end to end: messages land where the user looks and the exit codes are right.
+// Help and the version are for the terminal: they leave no log file behind.
+TEST(EngineExecutableTest, HelpAndVersionGoToTheTerminalAndWriteNoLog) {
     test::TempDir dir;
-    test::ProcessResult result = test::runEngine({"--help"}, dir.path());
-    EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_EQ(test::readFile(dir.file("stdout.log")), HELP);
-    EXPECT_NE(result.output.find(HELP), std::string::npos) << "the terminal shows the help too";
+    test::ProcessResult help = test::runEngine({"--help"}, dir.path());
+    EXPECT_EQ(help.exitCode, 0) << help.output;
+    EXPECT_NE(help.output.find(HELP), std::string::npos) << help.output;
+    test::ProcessResult version = test::runEngine({"--log-file=my.log", "--version"}, dir.path());
+    EXPECT_EQ(version.exitCode, 0) << version.output;
+    // "0.0.1 (<commit> Dec 17 2026 16:16:44)": the build date and time apart.
+    EXPECT_TRUE(std::regex_search(version.output, std::regex(R"(^0\.0\.1 \(\w+ [A-Z][a-z]{2} [ 0-9]\d \d{4} \d\d:\d\d:\d\d\)\n)")))
+        << version.output;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("stdout.log")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("my.log")));
 }
 
 // The file --log-file names gets the whole log, from the first line on.
 TEST(EngineExecutableTest, LogFileOptionMovesTheLog) {
     test::TempDir dir;
-    test::ProcessResult result = test::runEngine({"--log-file=my.log", "--help"}, dir.path());
-    EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_EQ(test::readFile(dir.file("my.log")), HELP);
+    test::ProcessResult result = test::runEngine({"--log-file=my.log", "--fullscreen=yes"}, dir.path());
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_NE(test::readFile(dir.file("my.log")).find("Argument yes value expected"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.file("stdout.log")));
 }
 
@@ -202,10 +214,11 @@ TEST(EngineExecutableTest, BrokenSettingsJsonEndsTheProgram) {
 TEST(EngineExecutableTest, UnwritableLogFileIsReportedAndTheProgramGoesOn) {
     test::TempDir dir;
     dir.write("settings.json", R"({"gui": {"logFile": "/nonexistent/dir/log.txt"}})");
-    test::ProcessResult result = test::runEngine({"--version"}, dir.path());
-    EXPECT_EQ(result.exitCode, 0);
+    // A command-line mistake: the log is opened first, and the message still reaches the user.
+    test::ProcessResult result = test::runEngine({"--fullscreen=yes"}, dir.path());
+    EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.output.find("Could not open log file for writing: /nonexistent/dir/log.txt"), std::string::npos);
-    EXPECT_NE(result.output.find("0.0.1 ("), std::string::npos);
+    EXPECT_NE(result.output.find("Argument yes value expected"), std::string::npos) << result.output;
 }
 
 // A downloaded demo folder carries its own settings.json: it may switch tool mode on, but the
@@ -241,8 +254,8 @@ TEST(EngineExecutableTest, TheUsersSettingsAreReadAfterTheDemosOwn) {
     test::TempDir dir;
     dir.write("data/settings.json", R"({"gui": {"logFile": "demo.log"}, "logger": {"logLevel": 2}})");
     dir.write("settings.json", R"({"gui": {"logFile": "user.log"}})");
-    test::ProcessResult result = test::runEngine({"--version"}, dir.path());
-    EXPECT_EQ(result.exitCode, 0) << result.output;
+    test::ProcessResult result = test::runEngine({"--fullscreen=yes"}, dir.path());
+    EXPECT_EQ(result.exitCode, 1) << result.output;
     EXPECT_TRUE(test::fileExists(dir.file("user.log"))) << result.output;
     EXPECT_FALSE(test::fileExists(dir.file("demo.log")));
     // Both were read, the demo's first: its log level (information) shows the user's load.
@@ -335,7 +348,7 @@ TEST(EngineExecutableTest, TheLogIsNeverWrittenThroughALink) {
     test::TempDir dir;
     std::string target = dir.write("users-file.txt", "precious");
     std::filesystem::create_symlink(target, dir.file("stdout.log"));
-    test::ProcessResult result = test::runEngine({"--version"}, dir.path());
+    test::ProcessResult result = test::runEngine({"--fullscreen=yes"}, dir.path());
     EXPECT_EQ(test::readFile(target), "precious");
     EXPECT_NE(result.output.find("Could not open log file for writing: stdout.log"), std::string::npos) << result.output;
 }
@@ -350,9 +363,14 @@ TEST_F(CommandLineTest, ExportTakesAFileAndOptionalRateAndRange) {
         double fps;
         double start;
         double end;
+        unsigned quality = 18;
     };
     const std::vector<Case> cases = {
         {"demo.mp4", true, "demo.mp4", 60.0, 0.0, -1.0},
+        {"demo.mp4,quality=23,fps=30", true, "demo.mp4", 30.0, 0.0, -1.0, 23},
+        {"demo.mp4,quality=0", true, "demo.mp4", 60.0, 0.0, -1.0, 0},
+        {"demo.mp4,quality=52", false, "", 0, 0, 0},
+        {"demo.mp4,quality=2.5", false, "", 0, 0, 0},
         {"out dir/my, video.mp4,fps=30", true, "out dir/my, video.mp4", 30.0, 0.0, -1.0},
         {"frames.rgb24,start=10,end=11,fps=25", true, "frames.rgb24", 25.0, 10.0, 11.0},
         {"a.mp4,end=2.5", true, "a.mp4", 60.0, 0.0, 2.5},
@@ -379,6 +397,7 @@ TEST_F(CommandLineTest, ExportTakesAFileAndOptionalRateAndRange) {
         EXPECT_DOUBLE_EQ(request->fps, c.fps);
         EXPECT_DOUBLE_EQ(request->startTime, c.start);
         EXPECT_DOUBLE_EQ(request->endTime, c.end);
+        EXPECT_EQ(request->quality, c.quality);
         // Nobody answers a menu on a build server; the song goes into the video only.
         EXPECT_FALSE(Settings::showMenu);
         EXPECT_TRUE(Settings::audio.mute);

@@ -362,7 +362,8 @@ TEST(EnginePlayerReloadTest, TheToolPausesAtTheEndAndTheTitleSaysSo) {
         closer.join();
     });
     EXPECT_TRUE(timer->isPause());
-    EXPECT_GE(timer->getTimeInSeconds(), 2.0);
+    // Held on the demo's last moment, whose picture stays on screen.
+    EXPECT_EQ(timer->getTimeInMilliseconds(), 1999u);
     EXPECT_NE(log.find("Demo reached its end. Paused."), std::string::npos) << log;
     EXPECT_EQ(log.find("Demo finished."), std::string::npos) << log;
     std::string title = fullTitle(player);

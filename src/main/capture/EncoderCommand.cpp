@@ -4,13 +4,18 @@
 
 #include <cstdio>
 
+// H.264 High in yuv420p is what browsers, phones and video sites play (from rgb24 ffmpeg would
+// choose High 4:4:4, which most of them refuse); 4:2:0 needs even sizes, so an odd canvas gets
+// one black row or column. ffmpeg's banner and per-frame statistics would interleave with the
+// engine's own progress line; its errors still reach the terminal.
 const char* const EncoderCommand::DEFAULT_TEMPLATE =
-    "ffmpeg -y -f rawvideo -pixel_format rgb24 -video_size <width>x<height> -framerate <fps> -i - -ss <startTime> -t <duration> -i <audioFile> "
-    "-c:a aac -b:a 512k -strict -2 -framerate <fps> -vcodec libx264 -crf 18 <outputFile>";
+    "ffmpeg -hide_banner -nostats -loglevel error -y -f rawvideo -pixel_format rgb24 -video_size <width>x<height> -framerate <fps> -i - "
+    "-ss <startTime> -t <duration> -i <audioFile> -c:a aac -b:a 320k -vf pad=ceil(iw/2)*2:ceil(ih/2)*2 -c:v libx264 -profile:v high "
+    "-pix_fmt yuv420p -crf <quality> -movflags +faststart <outputFile>";
 
 const char* const EncoderCommand::SILENT_TEMPLATE =
-    "ffmpeg -y -f rawvideo -pixel_format rgb24 -video_size <width>x<height> -framerate <fps> -i - "
-    "-framerate <fps> -vcodec libx264 -crf 18 <outputFile>";
+    "ffmpeg -hide_banner -nostats -loglevel error -y -f rawvideo -pixel_format rgb24 -video_size <width>x<height> -framerate <fps> -i - "
+    "-vf pad=ceil(iw/2)*2:ceil(ih/2)*2 -c:v libx264 -profile:v high -pix_fmt yuv420p -crf <quality> -movflags +faststart <outputFile>";
 
 bool EncoderCommand::needsAudioFile(const std::string& commandTemplate) {
     return commandTemplate.find("<audioFile>") != std::string::npos;
@@ -54,6 +59,8 @@ std::vector<std::string> EncoderCommand::build(const std::string& commandTemplat
                 value = startTime;
             } else if (name == "<duration>") {
                 value = duration;
+            } else if (name == "<quality>") {
+                value = std::to_string(values.quality);
             } else {
                 known = false;
             }

@@ -18,6 +18,10 @@ struct EncoderValues {
     // The exported range: the song is cut to it, so a part of the demo gets its own music.
     double startTime = 0.0;
     double duration = 0.0;
+    // x264's constant quality (CRF): 0 is lossless, 18 looks like the source, 51 is the worst.
+    unsigned quality = DEFAULT_QUALITY;
+    static constexpr unsigned DEFAULT_QUALITY = 18;
+    static constexpr unsigned MAX_QUALITY = 51;
 };
 
 class EncoderCommand {
@@ -30,8 +34,8 @@ public:
     // Whether the template asks for the song.
     static bool needsAudioFile(const std::string& commandTemplate);
     // The template's arguments with "<width>", "<height>", "<audioFile>", "<outputFile>",
-    // "<fps>", "<startTime>" and "<duration>" (numbers with six decimals, 60 becomes
-    // "60.000000") replaced wherever they occur.
+    // "<fps>", "<startTime>", "<duration>" (numbers with six decimals, 60 becomes
+    // "60.000000") and "<quality>" (a whole number) replaced wherever they occur.
     static std::vector<std::string> build(const std::string& commandTemplate, const EncoderValues& values);
     // The arguments joined for the log, each quoted where it holds a blank or a quote.
     static std::string describe(const std::vector<std::string>& arguments);

@@ -3,6 +3,8 @@
 // loaded and then quits. A file ending in ".rgb24", ".rgb" or ".raw" receives raw RGB frames;
 // any other name is encoded by ffmpeg. A negative end time means the demo's end.
 
+#include "capture/EncoderCommand.h"
+
 #include <string>
 
 struct ExportRequest {
@@ -10,4 +12,5 @@ struct ExportRequest {
     double fps = 60.0;
     double startTime = 0.0;
     double endTime = -1.0;
+    unsigned quality = EncoderValues::DEFAULT_QUALITY;
 };

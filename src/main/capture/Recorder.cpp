@@ -7,6 +7,7 @@
 #include "base/SystemTime.h"
 #include "capture/CaptureTarget.h"
 #include "capture/EncoderCommand.h"
+#include "capture/ExportProgress.h"
 #include "graphics/Fbo.h"
 #include "graphics/FrameReadback.h"
 #include "io/ProcessRunner.h"
@@ -36,16 +37,6 @@ constexpr double END_TOLERANCE_FRAMES = 1e-6;
 constexpr uint64_t TITLE_INTERVAL_MS = 250;
 constexpr uint64_t LOG_INTERVAL_MS = 5000;
 
-std::string describeProgress(unsigned frame, unsigned total, double secondsLeft) {
-    char text[160];
-    double percent = total > 0 ? 100.0 * frame / total : 100.0;
-    if (secondsLeft >= 0.0) {
-        snprintf(text, sizeof(text), "Exporting frame %u/%u (%.0f%%), %.0f s left", frame, total, percent, secondsLeft);
-    } else {
-        snprintf(text, sizeof(text), "Exporting frame %u/%u (%.0f%%)", frame, total, percent);
-    }
-    return text;
-}
 
 }  // namespace
 
@@ -228,6 +219,12 @@ unsigned Recorder::frameCount(double start, double end, double fps) {
     return static_cast<unsigned>(frames);
 }
 
+std::string Recorder::defaultOutputFile(bool encode, unsigned width, unsigned height) {
+    char name[96];
+    snprintf(name, sizeof(name), encode ? "engine_output_%ux%u.mp4" : "engine_rawvideo_%ux%u.rgb24", width, height);
+    return name;
+}
+
 bool Recorder::capture(Fbo& fbo) {
     stop = false;
     cancelled = false;
@@ -253,9 +250,7 @@ bool Recorder::capture(Fbo& fbo) {
         return false;
     }
 
-    char defaultName[96];
-    snprintf(defaultName, sizeof(defaultName), encode ? "engine_output_%ux%u.mp4" : "engine_rawvideo_%ux%u.rgb24", width, height);
-    outputFileUsed = outputFile.empty() ? defaultName : outputFile;
+    outputFileUsed = outputFile.empty() ? defaultOutputFile(encode, width, height) : outputFile;
 
     Output output(fps, recordStartTime);
     if (encode) {
@@ -266,6 +261,7 @@ bool Recorder::capture(Fbo& fbo) {
         values.outputFile = outputFileUsed;
         values.startTime = recordStartTime;
         values.duration = frames / fps;
+        values.quality = quality;
         AudioFile* song = Audio::getInstance().getAudioFile();
         if (song != nullptr) {
             values.audioFile = song->getFilePath();
@@ -299,6 +295,7 @@ bool Recorder::capture(Fbo& fbo) {
     uint64_t startMillis = SystemTime::getTimeInMillis();
     uint64_t lastTitle = 0;
     uint64_t lastLog = startMillis;
+    ExportProgress terminal = ExportProgress::forStandardError();
 
     Timer& timer = *captureTarget->getTimer();
     bool wasPaused = timer.isPause();
@@ -349,16 +346,18 @@ bool Recorder::capture(Fbo& fbo) {
         double elapsed = static_cast<double>(now - startMillis) / 1000.0;
         progress = static_cast<double>(n + 1) / frames;
         captureFps = elapsed > 0.0 ? (n + 1) / elapsed : 0.0;
-        double secondsLeft = captureFps > 0.0 ? (frames - n - 1) / captureFps : -1.0;
+        std::string described = "Exporting " + ExportProgress::describe(n + 1, frames, captureFps);
         if (now - lastTitle >= TITLE_INTERVAL_MS) {
             lastTitle = now;
-            captureTarget->showCaptureProgress(describeProgress(n + 1, frames, secondsLeft));
+            captureTarget->showCaptureProgress(described);
         }
         if (now - lastLog >= LOG_INTERVAL_MS) {
             lastLog = now;
-            LOG_INFO("%s", describeProgress(n + 1, frames, secondsLeft).c_str());
+            LOG_INFO("%s", described.c_str());
         }
+        terminal.update(n + 1, frames, captureFps, now);
     }
+    terminal.finish();
     // The frames drawn and read are written even when the export was stopped.
     while (!failed && readback->getPending() > 0) {
         if (!writeOldest()) {

@@ -9,6 +9,8 @@
 // The player owns at most one recorder; capture() runs the whole export on the main thread and
 // drives the player's frames through the installed CaptureTarget.
 
+#include "capture/EncoderCommand.h"
+
 #include <memory>
 #include <string>
 
@@ -28,11 +30,14 @@ public:
     void setEncode(bool encode_) { encode = encode_; }
     void setEncodeCommand(std::string command) { encodeCommand = std::move(command); }
     void setFps(double fps_) { fps = fps_; }
+    // The encoder's constant quality ("<quality>" in the command), x264's CRF scale.
+    void setQuality(unsigned quality_) { quality = quality_; }
     void setRecordStartTime(double seconds) { recordStartTime = seconds; }
     void setRecordEndTime(double seconds) { recordEndTime = seconds; }
     // Where the video goes; empty (the default) names it after the canvas size in the working
     // directory: "engine_output_<w>x<h>.mp4" when encoding, "engine_rawvideo_<w>x<h>.rgb24".
     void setOutputFile(std::string file) { outputFile = std::move(file); }
+    static std::string defaultOutputFile(bool encode, unsigned width, unsigned height);
     void setStop() { stop = true; }
 
     bool isRecording() const { return recording; }
@@ -66,6 +71,7 @@ private:
     bool encode = false;
     std::string encodeCommand;
     double fps = 60.0;
+    unsigned quality = EncoderValues::DEFAULT_QUALITY;
     double captureFps = 0.0;
     double progress = 0.0;
     double outputSize = 0.0;

@@ -392,7 +392,7 @@ void EditorGui::showAbout() {
         ImGui::OpenPopup("About");
     }
     if (ImGui::BeginPopupModal("About", &openAbout, ImGuiWindowFlags_AlwaysAutoResize)) {
-        ImGui::Text("Version: %d.%d.%d (%s %s)", 0, 0, 1, BUILD_COMMIT_ID, BUILD_TIMESTAMP);
+        ImGui::Text("Version: %s (%s %s)", ENGINE_VERSION, BUILD_COMMIT_ID, BUILD_TIMESTAMP);
         ImGui::EndPopup();
     }
 }
@@ -420,24 +420,30 @@ void EditorGui::showExportVideo() {
     ImGui::InputFloat2("Time", time);
     ImGui::InputFloat("FPS", &fps);
     ImGui::Checkbox("Encode output", &encode);
+    if (encode) {
+        ImGui::SliderInt("Quality (CRF, lower is better)", &quality, 0, static_cast<int>(EncoderValues::MAX_QUALITY));
+    }
     ImGui::InputText("Encoder command", encodeCommandBuf, sizeof(encodeCommandBuf));
+    Fbo* canvas = player.getMainOutputFbo();
+    unsigned canvasWidth = canvas != nullptr ? canvas->getWidth() : 0;
+    unsigned canvasHeight = canvas != nullptr ? canvas->getHeight() : 0;
+    std::string exportFile = Recorder::defaultOutputFile(encode, canvasWidth, canvasHeight);
     if (recorder != nullptr) {
-        if (ImGui::Button("Stop")) {
+        if (ImGui::Button("Stop the export")) {
             recorder->setStop();
         }
-    } else if (ImGui::Button("Save")) {
+    } else if (ImGui::Button(("Export to " + exportFile).c_str())) {
         auto created = std::make_unique<Recorder>();
         created->setEncode(encode);
         created->setEncodeCommand(encodeCommandBuf);
+        created->setQuality(static_cast<unsigned>(quality));
         created->setFps(fps);
         created->setRecordStartTime(time[0]);
         created->setRecordEndTime(time[1]);
         player.startCapture(std::move(created));
         recorder = player.getRecorder();
     }
-    Fbo* canvas = player.getMainOutputFbo();
-    ImGui::Text("Dimensions: %dx%d", canvas != nullptr ? static_cast<int>(canvas->getWidth()) : 0,
-                canvas != nullptr ? static_cast<int>(canvas->getHeight()) : 0);
+    ImGui::Text("Dimensions: %ux%u", canvasWidth, canvasHeight);
     ImGui::Text("Capture FPS: %.2f", recorder != nullptr ? recorder->getCaptureFps() : 0.0);
     ImGui::Text("RAW output size: %.2f MB", recorder != nullptr ? recorder->getOutputSize() : 0.0);
     ImGui::ProgressBar(recorder != nullptr ? static_cast<float>(recorder->getProgress()) : 0.0f, ImVec2(-1.0f, 0.0f));

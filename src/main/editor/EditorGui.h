@@ -8,6 +8,7 @@
 // through EnginePlayer::getInstance(). Its state lives as long as the player, so switching
 // the editor off and on again finds the windows as they were. Main thread only.
 
+#include "capture/EncoderCommand.h"
 #include "editor/TimelineWidget.h"
 #include "editor/TextureScreenWidget.h"
 #include "io/File.h"
@@ -61,6 +62,7 @@ private:
     char buf[64] = "name";
     float fps = 60.0f;
     bool encode = true;
+    int quality = static_cast<int>(EncoderValues::DEFAULT_QUALITY);
     char encodeCommandBuf[1024] = {};
     float time[2] = {0.0f, 0.0f};
     bool exportTimeSet = false;

@@ -6,11 +6,16 @@
 #include "graphics/Image.h"
 #include "graphics/TextureOpenGl.h"
 
+#include <epoxy/gl.h>
 #include <imgui.h>
 
 #include <cstdint>
 
 namespace {
+
+void disableBlending(const ImDrawList*, const ImDrawCmd*) {
+    glDisable(GL_BLEND);
+}
 
 unsigned textureName(Texture* texture) {
     auto* openGl = dynamic_cast<TextureOpenGl*>(texture);
@@ -20,7 +25,8 @@ unsigned textureName(Texture* texture) {
 }  // namespace
 
 TextureScreenWidget::TextureScreenWidget(Fbo& fbo)
-    : texture(fbo.getColorTexture()), textureId(textureName(fbo.getColorTexture())), width(static_cast<int>(fbo.getWidth())), height(static_cast<int>(fbo.getHeight())) {
+    : texture(fbo.getColorTexture()), textureId(textureName(fbo.getColorTexture())), width(static_cast<int>(fbo.getWidth())), height(static_cast<int>(fbo.getHeight())),
+      opaque(true) {
     placeAtHalfWindow();
 }
 
@@ -53,9 +59,18 @@ void TextureScreenWidget::drawContents() {
     // A texture without a size (not generated yet, a failed image) shows nothing instead.
     if (textureId != 0 && picture.width > 0.0f && picture.height > 0.0f) {
         texture->updateMipmaps();
+        // A frame buffer's alpha is what blended drawing left in it, not a transparency: it is
+        // shown copied, as the window and the export show the canvas.
+        ImDrawList* drawList = ImGui::GetWindowDrawList();
+        if (opaque) {
+            drawList->AddCallback(disableBlending, nullptr);
+        }
         // OpenGL textures start at the bottom row.
         ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(textureId)), ImVec2(picture.width, picture.height),
                      ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f));
+        if (opaque) {
+            drawList->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+        }
     }
     if (grid && gridSpacingX > 0 && gridSpacingY > 0) {
         ImDrawList* drawList = ImGui::GetWindowDrawList();

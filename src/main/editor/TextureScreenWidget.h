@@ -31,6 +31,7 @@ private:
     unsigned textureId = 0;
     int width = 0;
     int height = 0;
+    bool opaque = false;
     bool grid = false;
     int gridSpacingX = 50;
     int gridSpacingY = 50;

@@ -30,6 +30,8 @@ public:
     // Writes "screenshot_<milliseconds>.png" from the bound read frame buffer.
     virtual bool takeScreenshot(Window& window) = 0;
     virtual void setDepthTest(bool enable) = 0;
+    // Blending by the source's alpha, on by default for everything the demo draws.
+    virtual void setBlending(bool enable) = 0;
     virtual void pushState() = 0;
     virtual void popState() = 0;
 };

@@ -402,6 +402,10 @@ bool GraphicsOpenGl::takeScreenshot(Window& window) {
     return Image::write(*image, width, height, 3, pixels.data());
 }
 
+void GraphicsOpenGl::setBlending(bool enable) {
+    setCapability(GL_BLEND, enable);
+}
+
 void GraphicsOpenGl::setDepthTest(bool enable) {
     setCapability(GL_DEPTH_TEST, enable);
 }

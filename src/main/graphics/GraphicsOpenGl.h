@@ -65,6 +65,7 @@ public:
     void finish() override;
     bool takeScreenshot(Window& window) override;
     void setDepthTest(bool enable) override;
+    void setBlending(bool enable) override;
     void pushState() override;
     void popState() override;
 

@@ -26,10 +26,11 @@ TEST(EncoderCommandTest, DefaultTemplateFillsEachPlaceholderInsideItsOwnArgument
     // A downloaded demo's song name that a shell would run as commands.
     const std::string song = "/demo/data/my song's \"best\"; $(touch pwned) `id` | rm -rf x.ogg";
     std::vector<std::string> arguments = EncoderCommand::build(EncoderCommand::DEFAULT_TEMPLATE, values(song, "out file.mp4"));
-    std::vector<std::string> expected = {"ffmpeg", "-y", "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", "192x108",
-                                         "-framerate", "30.000000", "-i", "-", "-ss", "10.000000", "-t", "2.500000", "-i", song, "-c:a", "aac", "-b:a", "512k",
-                                         "-strict", "-2", "-framerate", "30.000000", "-vcodec", "libx264", "-crf", "18",
-                                         "out file.mp4"};
+    std::vector<std::string> expected = {"ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error", "-y", "-f", "rawvideo",
+                                         "-pixel_format", "rgb24", "-video_size", "192x108", "-framerate", "30.000000", "-i", "-",
+                                         "-ss", "10.000000", "-t", "2.500000", "-i", song, "-c:a", "aac", "-b:a", "320k",
+                                         "-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:v", "libx264", "-profile:v", "high",
+                                         "-pix_fmt", "yuv420p", "-crf", "18", "-movflags", "+faststart", "out file.mp4"};
     EXPECT_EQ(arguments, expected);
 }
 
@@ -55,7 +56,8 @@ TEST(EncoderCommandTest, PlaceholdersAndQuotingCases) {
     }
     EncoderValues sixty = values("", "o");
     sixty.fps = 60.0;
-    EXPECT_EQ(EncoderCommand::build("e <fps>", sixty).back(), "60.000000");
+    sixty.quality = 23;
+    EXPECT_EQ(EncoderCommand::build("e <fps> <quality>", sixty), (std::vector<std::string>{"e", "60.000000", "23"}));
 }
 
 TEST(EncoderCommandTest, KnowsWhetherTheSongIsNeeded) {

@@ -202,6 +202,10 @@ TEST_F(RecorderTest, FfmpegExportHasEveryFrameAndTheSongWhateverItsName) {
     EXPECT_NEAR(std::stod(duration), 2.0, 0.05);
     std::string streams = ffprobe({"-show_entries", "stream=codec_type,codec_name", "-of", "csv=p=0"}, out.file("video.mp4"));
     EXPECT_NE(streams.find("aac,audio"), std::string::npos) << streams;
+    // What browsers and phones play: H.264 High in 4:2:0, not the High 4:4:4 ffmpeg picks for RGB.
+    std::string video = ffprobe({"-select_streams", "v:0", "-show_entries", "stream=codec_name,profile,pix_fmt", "-of", "csv=p=0"},
+                                out.file("video.mp4"));
+    EXPECT_EQ(video.substr(0, video.find_last_not_of("\n") + 1), "h264,High,yuv420p");
     EXPECT_FALSE(test::fileExists(out.file("pwned")));
     EXPECT_FALSE(test::fileExists(run.root() + "/data/pwned"));
 }
