@@ -2,6 +2,7 @@
 
 #include "Logger.h"
 #include "base/JsonFields.h"
+#include "base/NearestName.h"
 // The settings sit below io: the one reach up is script.json, which is looked up like every
 // project file (File resolves it against the project path that these settings hold), and the
 // shared whole-file read and atomic write, which include nothing of the engine.
@@ -437,6 +438,42 @@ void from_json(const nlohmann::json& json, DemoSettings& settings) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Keys nothing reads
+
+namespace {
+
+// Warns once for each key of `document` that `reference` (the defaults, written as a file would
+// hold them) does not have, with the nearest known key. Such keys stay in the document (a save
+// keeps them); they are only reported, as a misspelt key silently keeps its default. Objects
+// are followed as deep as the reference has them; `custom` is the demo's own.
+void warnUnknownKeys(const nlohmann::json& document, const nlohmann::json& reference, const std::string& file,
+                     const std::string& prefix = "") {
+    if (!document.is_object() || !reference.is_object()) {
+        return;
+    }
+    std::vector<std::string> known;
+    for (auto it = reference.begin(); it != reference.end(); ++it) {
+        known.push_back(it.key());
+    }
+    for (auto it = document.begin(); it != document.end(); ++it) {
+        auto expected = reference.find(it.key());
+        if (expected == reference.end()) {
+            LOG_WARNING("%s: unknown key '%s%s'; it is kept, but nothing reads it.%s", file.c_str(), prefix.c_str(), it.key().c_str(),
+                        NearestName::suggestion(it.key(), known).c_str());
+        } else if (it.key() != "custom") {
+            warnUnknownKeys(it.value(), *expected, file, prefix + it.key() + ".");
+        }
+    }
+}
+
+nlohmann::json defaultSettingsDocument() {
+    return nlohmann::json{{"gui", GuiSettings()},     {"window", WindowSettings()}, {"logger", LoggerSettings()},
+                          {"audio", AudioSettings()}, {"limits", LimitsSettings()}, {"showMenu", true}};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
 // settings.json
 
 namespace {
@@ -535,7 +572,9 @@ bool Settings::loadSettings(std::string path, Source source) {
     LimitsSettings limitsBefore = limits;
     bool applied = true;
     try {
-        applySettingsDocument(parseJsonDocument(content));
+        nlohmann::json document = parseJsonDocument(content);
+        warnUnknownKeys(document, defaultSettingsDocument(), path);
+        applySettingsDocument(document);
     } catch (const std::exception& e) {
         LOG_ERROR("Could not parse json! file:'%s', message:'%s'", path.c_str(), e.what());
         applied = false;
@@ -639,10 +678,11 @@ void Settings::resetToDefaults() {
 
 namespace {
 
-bool applyDemoDocument(const std::string& text, std::string& error) {
+bool applyDemoDocument(const std::string& text, const std::string& file, std::string& error) {
     DemoSettings loaded;
     try {
         nlohmann::json document = parseJsonDocument(text);
+        warnUnknownKeys(document, nlohmann::json(DemoSettings()), file);
         // "custom" may be megabytes of a demo's own data: moved out and back, never copied.
         nlohmann::json custom;
         auto member = document.is_object() ? document.find("custom") : document.end();
@@ -686,7 +726,7 @@ bool DemoSettings::loadDemoSettings(std::string path) {
     }
     LOG_DEBUG("Loading demo settings. file:'%s'", resolved.c_str());
     std::string error;
-    if (!applyDemoDocument(content, error)) {
+    if (!applyDemoDocument(content, resolved, error)) {
         LOG_ERROR("Could not parse json! file:'%s', message:'%s'", resolved.c_str(), error.c_str());
         return false;
     }
@@ -696,7 +736,7 @@ bool DemoSettings::loadDemoSettings(std::string path) {
 bool DemoSettings::loadDemoSettingsFromString(std::string json) {
     LOG_DEBUG("Loading demo settings from string.");
     std::string error;
-    if (!applyDemoDocument(json, error)) {
+    if (!applyDemoDocument(json, "the demo settings", error)) {
         LOG_ERROR("Could not parse json! data:'%s', message:'%s'", json.c_str(), error.c_str());
         return false;
     }

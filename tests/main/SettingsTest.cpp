@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -296,6 +297,37 @@ TEST_F(SettingsTest, DemoSettingsReadDefaultsAndKeys) {
     EXPECT_DOUBLE_EQ(demo.graphics.clearColor.g, 1.0);  // a colour's missing members are opaque white
     EXPECT_EQ(demo.custom["anything"][1], 2);
     EXPECT_EQ(demo.graphics.displayModes.size(), 5u);
+}
+
+TEST_F(SettingsTest, AMisspeltKeyIsOneWarningWithTheNearestKnownKey) {
+    struct Case {
+        bool demo;
+        const char* json;
+        const char* warning;
+    };
+    const std::vector<Case> cases = {
+        {true, R"({"lenght": 5})", "unknown key 'lenght'; it is kept, but nothing reads it. Did you mean 'length'?"},
+        {true, R"({"beatsPerMinut": 120})", "unknown key 'beatsPerMinut'; it is kept, but nothing reads it. Did you mean 'beatsPerMinute'?"},
+        {true, R"({"graphics": {"canvasWidht": 640}})", "unknown key 'graphics.canvasWidht'; it is kept, but nothing reads it. Did you mean 'canvasWidth'?"},
+        {false, R"({"gui": {"tol": true}})", "unknown key 'gui.tol'; it is kept, but nothing reads it. Did you mean 'tool'?"},
+        // Nothing near it: no guess.
+        {false, R"({"colourScheme": 3})", "unknown key 'colourScheme'; it is kept, but nothing reads it.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        std::string path = dir.write(c.demo ? "script.json" : "settings.json", c.json);
+        std::string output = test::captureOutput([&]() {
+            EXPECT_TRUE(c.demo ? DemoSettings::loadDemoSettings(path) : Settings::loadSettings(path, Settings::Source::USER));
+        });
+        EXPECT_NE(output.find(path + ": " + c.warning), std::string::npos) << output;
+        EXPECT_EQ(output.find("unknown key", output.find("unknown key") + 1), std::string::npos) << "said once\n" << output;
+    }
+    // Known keys, a demo's own data under "custom" and tagged enumerations are not reported.
+    std::string output = test::captureOutput([&]() {
+        EXPECT_TRUE(DemoSettings::loadDemoSettings(dir.write("script.json", R"({"length": 1, "custom": {"lenght": 2},
+            "graphics": {"defaultTextureFilter": {"textureFilter": 1}, "clearColor": {"r": 1}}})")));
+    });
+    EXPECT_EQ(output.find("unknown key"), std::string::npos) << output;
 }
 
 TEST_F(SettingsTest, AspectRatioIsTakenAsGivenWhenPositive) {

@@ -2,12 +2,14 @@
 // the script's location.
 
 #include "Logger.h"
+#include "base/NearestName.h"
 #include "script/NativeFamilies.h"
 #include "script/NativeHelpers.h"
 #include "script/ScriptEngineDuktape.h"
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -61,6 +63,31 @@ duk_ret_t duk_setLoggerPrintState(duk_context* ctx) {
     return 0;
 }
 
+// nearestName(name, known): the entry of the array `known` that `name` most likely misspells,
+// or undefined; for messages that suggest the right key.
+duk_ret_t duk_nearestName(duk_context* ctx) {
+    if (!duk_is_string(ctx, 0) || !duk_is_array(ctx, 1)) {
+        return 0;
+    }
+    std::vector<std::string> known;
+    duk_size_t count = duk_get_length(ctx, 1);
+    // The framework's key lists are a few dozen names; a longer array is no key list.
+    constexpr duk_size_t MOST = 1000;
+    for (duk_size_t i = 0; i < count && i < MOST; i++) {
+        duk_get_prop_index(ctx, 1, static_cast<duk_uarridx_t>(i));
+        if (duk_is_string(ctx, -1)) {
+            known.emplace_back(duk_get_string(ctx, -1));
+        }
+        duk_pop(ctx);
+    }
+    std::string nearest = NearestName::find(duk_get_string(ctx, 0), known);
+    if (nearest.empty()) {
+        return 0;
+    }
+    duk_push_string(ctx, nearest.c_str());
+    return 1;
+}
+
 const NativeFunction LOGGING_FUNCTIONS[] = {
     {"loggerTrace", duk_loggerTrace, 1},
     {"loggerDebug", duk_loggerDebug, 1},
@@ -69,6 +96,7 @@ const NativeFunction LOGGING_FUNCTIONS[] = {
     {"loggerError", duk_loggerError, 1},
     {"loggerFatal", duk_loggerFatal, 1},
     {"setLoggerPrintState", duk_setLoggerPrintState, 1},
+    {"nearestName", duk_nearestName, 2},
 };
 
 }  // namespace

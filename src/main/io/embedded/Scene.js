@@ -164,7 +164,39 @@ Scene.prototype.expandShaderPasses = function (animation) {
     return true;
 };
 
+// The keys the framework reads from a definition. A key close to one of these is most likely a
+// slip ("postion") that would silently keep the default; keys far from all of them are a demo's
+// own data, read by its code strings, and are left alone.
+Scene.DEFINITION_KEYS = ["start", "duration", "end", "layer", "image", "text", "object", "objectFunction", "nodes",
+    "fbo", "light", "camera", "lightType", "generateShadowMap", "direction", "ambientColor", "diffuseColor",
+    "specularColor", "perspective", "position", "target", "up", "color", "scale", "angle", "pivot", "shader",
+    "passToFbo", "sync", "initFunction", "runFunction", "deinitFunction", "additive", "align", "canvasWidth",
+    "canvasHeight", "uv", "clearDepthBuffer", "shape", "positionObject", "targetObject", "cameraRelativePosition",
+    "cameraRelativeTarget", "lightRelativePosition", "objectCamera", "objectLighting", "simpleColors", "fps", "frame"];
+
+// One warning for each likely mistake in a definition as written: a misspelt key, a duration of
+// zero or less, an end before the start. The logger adds the Demo.js line of the call.
+Scene.prototype.warnAboutMistakes = function (animation) {
+    var what = "Animation definition in scene '" + this.name + "'";
+    for (var key in animation) {
+        if (Scene.DEFINITION_KEYS.indexOf(key) !== -1) {
+            continue;
+        }
+        var meant = nearestName(key, Scene.DEFINITION_KEYS);
+        if (meant !== undefined) {
+            loggerWarning(what + ": unknown key '" + key + "'. Did you mean '" + meant + "'? (kept; nothing reads it)");
+        }
+    }
+    if (typeof animation.duration === "number" && !(animation.duration > 0)) {
+        loggerWarning(what + ": duration " + animation.duration + " is not above 0, so it never shows");
+    }
+    if (typeof animation.start === "number" && typeof animation.end === "number" && !(animation.end > animation.start)) {
+        loggerWarning(what + ": end " + animation.end + " is not after start " + animation.start + ", so it never shows");
+    }
+};
+
 Scene.prototype.addOneAnimation = function (animation) {
+    this.warnAboutMistakes(animation);
     if (animation.layer === undefined) {
         animation.layer = 1;
     }

@@ -1,5 +1,6 @@
 #include "FrameworkHeap.h"
 
+#include "base/NearestName.h"
 #include "script/AnimationLayer.h"
 #include "script/AnimationList.h"
 
@@ -12,6 +13,22 @@
 namespace test {
 
 namespace {
+
+// The engine's suggestion for a misspelt name, as its nearestName native gives it.
+duk_ret_t testNearestName(duk_context* ctx) {
+    std::vector<std::string> known;
+    for (duk_size_t i = 0; i < duk_get_length(ctx, 1); i++) {
+        duk_get_prop_index(ctx, 1, static_cast<duk_uarridx_t>(i));
+        known.emplace_back(duk_safe_to_string(ctx, -1));
+        duk_pop(ctx);
+    }
+    std::string nearest = NearestName::find(duk_safe_to_string(ctx, 0), known);
+    if (nearest.empty()) {
+        return 0;
+    }
+    duk_push_string(ctx, nearest.c_str());
+    return 1;
+}
 
 // Native handles are pointer values; the doubles number them 1, 2, 3, ...
 duk_ret_t testHandle(duk_context* ctx) {
@@ -257,6 +274,8 @@ FrameworkHeap::FrameworkHeap(const std::string& setup) {
     duk_put_global_string(ctx, "testHandle");
     duk_push_c_function(ctx, testHandleId, 1);
     duk_put_global_string(ctx, "testHandleId");
+    duk_push_c_function(ctx, testNearestName, 2);
+    duk_put_global_string(ctx, "nearestName");
     duk_push_c_function(ctx, evaluateAnimationList, 5);
     duk_put_global_string(ctx, "evaluateAnimationList");
     // Also the engine's own: its walk of a layer calls the doubles by their global names.

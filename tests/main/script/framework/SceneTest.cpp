@@ -54,6 +54,23 @@ TEST_F(SceneTest, FirstDefinitionWithoutTimesNeverShowsAndStringTimesNeedAConver
     EXPECT_EQ(heap.logged("loggerWarning"), Calls{"convertTimeToSeconds not implemented"});
 }
 
+TEST_F(SceneTest, LikelyMistakesInADefinitionAreOneWarningEach) {
+    load("[{start: 0, duraton: 2, image: 'a.png'},"
+         " {start: 0, duration: 2, image: 'b.png', postion: [{x: 1}], colour: [{a: 0}], myOwnPhase: 3},"
+         " {start: 1, duration: 0, image: 'c.png'}, {start: 1, duration: -2, image: 'd.png'},"
+         " {start: 3, end: 2, image: 'e.png'}, {start: 0, duration: 1, image: 'f.png'}]");
+    const std::string scene = "Animation definition in scene 'Default': ";
+    EXPECT_EQ(heap.logged("loggerWarning"),
+              (Calls{scene + "unknown key 'duraton'. Did you mean 'duration'? (kept; nothing reads it)",
+                     scene + "unknown key 'postion'. Did you mean 'position'? (kept; nothing reads it)",
+                     scene + "unknown key 'colour'. Did you mean 'color'? (kept; nothing reads it)",
+                     scene + "duration 0 is not above 0, so it never shows",
+                     scene + "duration -2 is not above 0, so it never shows",
+                     scene + "end 2 is not after start 3, so it never shows"}));
+    // Kept as written: a demo's code strings may read its own keys.
+    EXPECT_EQ(heap.eval("loader.scenes.Default.animationLayers['000001'][1].myOwnPhase"), "3");
+}
+
 TEST_F(SceneTest, ColourPrimitivesAreFilledAndTimedFromTheAnimation) {
     load("[{start: 5, duration: 10, image: 'a.png', color: [{a: 0}, {duration: 2, a: 255}, {r: 0, start: 9}]}]");
     EXPECT_EQ(heap.eval("loader.scenes.Default.animationLayers['000001'][0].color.map(function (c) {"
