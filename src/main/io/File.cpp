@@ -157,15 +157,12 @@ uint64_t File::length() {
     if (embeddedResource != nullptr) {
         return embeddedResource->length();
     }
-    // A file that cannot be opened reads as all bits set, which counts as a size change.
+    // A missing file reads as all bits set, which counts as a size change. Only stat: opening
+    // a FIFO here would stop the hot-reload scan (and the player) until a writer came.
     uint64_t size = std::numeric_limits<uint64_t>::max();
-    int descriptor = open(filePath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor >= 0) {
-        struct stat status {};
-        if (fstat(descriptor, &status) == 0) {
-            size = static_cast<uint64_t>(status.st_size);
-        }
-        close(descriptor);
+    struct stat status {};
+    if (statPath(status)) {
+        size = static_cast<uint64_t>(status.st_size);
     }
     noteLength(size);
     return size;
@@ -270,8 +267,7 @@ bool File::loadRaw() {
         if (descriptor < 0 && reason.empty()) {
             LOG_WARNING("File '%s' does not exist.", filePath.c_str());
         } else {
-            LOG_ERROR("Could not open file '%s' for reading. (%s)", filePath.c_str(),
-                      reason.empty() ? "the stream could not be made" : reason.c_str());
+            LOG_ERROR("Could not read file '%s': %s", filePath.c_str(), reason.empty() ? "the stream could not be made" : reason.c_str());
         }
         return false;
     }

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+const char* const NOT_REGULAR_FILE = "it is not a regular file (a FIFO or device?); put a regular file in its place";
+
 uint64_t maxReadBytes() {
     return static_cast<uint64_t>(Settings::limits.maxFileMegabytes) << 20;
 }
@@ -30,7 +32,7 @@ int openRegularFile(const std::string& path, uint64_t& size, std::string& error)
     if (fstat(descriptor, &status) != 0) {
         error = strerror(errno);
     } else if (!S_ISREG(status.st_mode)) {
-        error = S_ISDIR(status.st_mode) ? "it is a folder" : "it is not a regular file";
+        error = S_ISDIR(status.st_mode) ? "it is a folder" : NOT_REGULAR_FILE;
     } else if (static_cast<uint64_t>(status.st_size) > maxReadBytes()) {
         error = "it is larger than " + std::to_string(maxReadBytes() >> 20) + " MB (limits.maxFileMegabytes)";
     }

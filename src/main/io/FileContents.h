@@ -12,8 +12,12 @@ uint64_t maxReadBytes();
 
 // Opens a regular file for reading without ever blocking: a FIFO, a device or a folder is
 // refused, not waited on, and so is a file above maxReadBytes(). Returns the descriptor and
-// the file's size, or -1 with a reason (an empty reason: the file does not exist).
+// the file's size, or -1 with a reason (an empty reason: the file does not exist). Every file
+// a demo names is opened through here: a demo folder is downloaded, and a FIFO or /dev/zero in
+// it must not stop a party's big screen.
 int openRegularFile(const std::string& path, uint64_t& size, std::string& error);
+// The reason openRegularFile gives for a FIFO or a device.
+extern const char* const NOT_REGULAR_FILE;
 
 // The whole file as bytes; false when it cannot be read (see openRegularFile).
 bool readWholeFile(const std::string& path, std::string& content);

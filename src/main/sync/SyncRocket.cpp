@@ -3,6 +3,7 @@
 #include "Logger.h"
 #include "Settings.h"
 #include "io/File.h"
+#include "io/FileContents.h"
 #include "time/Timer.h"
 
 #include <tinyxml2.h>
@@ -235,8 +236,15 @@ bool SyncRocket::parseRocketXml(std::string path) {
         LOG_TRACE("No rocket file exists: '%s'", path.c_str());
         return false;
     }
+    // Read by us, not tinyxml2's LoadFile, which would wait for ever on a FIFO.
+    std::string text;
+    std::string reason;
+    if (!readWholeFile(path, text, reason)) {
+        LOG_ERROR("Could not read GNU Rocket project file '%s': %s", path.c_str(), reason.empty() ? "it vanished" : reason.c_str());
+        return false;
+    }
     tinyxml2::XMLDocument document;
-    tinyxml2::XMLError loaded = document.LoadFile(path.c_str());
+    tinyxml2::XMLError loaded = document.Parse(text.data(), text.size());
     if (loaded != tinyxml2::XML_SUCCESS) {
         // tinyxml2's own text names the line.
         LOG_ERROR("Could not load file '%s', error:%d (%s)", path.c_str(), static_cast<int>(loaded), document.ErrorStr());

@@ -19,14 +19,17 @@ TEST(FileContentsTest, OnlyRegularFilesOfBoundedSizeAreRead) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::string sparse = dir.file("huge.json");
     ASSERT_EQ(truncate(dir.write("huge.json", "").c_str(), static_cast<off_t>(maxReadBytes() + 1)), 0);
+    std::string linkToDevice = dir.file("noise.ogg");
+    ASSERT_EQ(symlink("/dev/urandom", linkToDevice.c_str()), 0);
     std::string folder = dir.file("folder");
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     const struct {
         std::string path;
         const char* reason;
     } cases[] = {
-        {fifo, "it is not a regular file"},
-        {"/dev/zero", "it is not a regular file"},
+        {fifo, NOT_REGULAR_FILE},
+        {"/dev/zero", NOT_REGULAR_FILE},
+        {linkToDevice, NOT_REGULAR_FILE},
         {sparse, "it is larger than 256 MB (limits.maxFileMegabytes)"},
         {folder, "it is a folder"},
         {dir.file("missing.json"), ""},
@@ -43,10 +46,13 @@ TEST(FileContentsTest, OnlyRegularFilesOfBoundedSizeAreRead) {
     ASSERT_TRUE(readWholeFile(dir.write("small.json", "{}"), content, error)) << error;
     EXPECT_EQ(content, "{}");
 
-    // Resources go the same way: a FIFO in place of a shader is an error, not a hang.
+    // Resources go the same way: a FIFO in place of a shader is an error, not a hang, and so is
+    // the size-and-date look-up hot reload makes after every load.
     File resource(fifo);
-    std::string log = test::captureOutput([&]() { EXPECT_FALSE(resource.loadRaw()); });
-    EXPECT_NE(log.find("Could not open file '" + fifo + "' for reading. (it is not a regular file)"), std::string::npos) << log;
+    std::string log = test::captureOutput([&]() { EXPECT_FALSE(resource.load()); });
+    EXPECT_NE(log.find("Could not read file '" + fifo + "': it is not a regular file (a FIFO or device?)"), std::string::npos) << log;
+    EXPECT_EQ(resource.length(), 0u);
+    EXPECT_NE(resource.lastModified().getTime(), 0u);
 }
 
 TEST(FileContentsTest, TheLimitIsTheUsersSetting) {

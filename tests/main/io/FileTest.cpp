@@ -197,7 +197,7 @@ TEST_F(FileTest, UnreadableFilesAreReportedByCause) {
     };
     const Case cases[] = {
         {"gone.txt", "WARNING:\nFile 'gone.txt' does not exist."},
-        {"folder", "ERROR:\nCould not open file 'data/folder' for reading."},
+        {"folder", "ERROR:\nCould not read file 'data/folder': it is a folder"},
     };
     for (const Case& c : cases) {
         File file(c.name);

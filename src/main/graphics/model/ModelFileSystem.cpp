@@ -1,6 +1,10 @@
 #include "graphics/model/ModelFileSystem.h"
 
 #include "Logger.h"
+#include "graphics/model/ModelFileStream.h"
+#include "io/FileContents.h"
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <system_error>
@@ -41,7 +45,8 @@ bool ModelFileSystem::isInside(const std::string& path, const std::string& folde
 }
 
 bool ModelFileSystem::Exists(const char* file) const {
-    return file != nullptr && isInside(file, root) && DefaultIOSystem::Exists(file);
+    struct stat status {};
+    return file != nullptr && isInside(file, root) && stat(file, &status) == 0;
 }
 
 Assimp::IOStream* ModelFileSystem::Open(const char* file, const char* mode) {
@@ -52,5 +57,21 @@ Assimp::IOStream* ModelFileSystem::Open(const char* file, const char* mode) {
         LOG_WARNING("Model refers to a file outside its folder, not opened. file:'%s', folder:'%s'", file, root.c_str());
         return nullptr;
     }
-    return DefaultIOSystem::Open(file, mode);
+    if (mode == nullptr || mode[0] != 'r' || std::string(mode).find('+') != std::string::npos) {
+        LOG_WARNING("Model import tried to write a file, refused. file:'%s'", file);
+        return nullptr;
+    }
+    std::string bytes;
+    std::string reason;
+    if (!readWholeFile(file, bytes, reason)) {
+        if (!reason.empty()) {
+            LOG_ERROR("Could not read file '%s' for a model: %s", file, reason.c_str());
+        }
+        return nullptr;
+    }
+    return new ModelFileStream(std::move(bytes));
+}
+
+void ModelFileSystem::Close(Assimp::IOStream* stream) {
+    delete stream;
 }

@@ -1,6 +1,9 @@
 #include "graphics/video/TheoraStream.h"
 
 #include "Settings.h"
+#include "io/FileContents.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -56,9 +59,16 @@ TheoraStream::~TheoraStream() {
 }
 
 bool TheoraStream::openFile(const std::string& path) {
-    file = fopen(path.c_str(), "rb");
+    uint64_t size = 0;
+    std::string reason;
+    int descriptor = openRegularFile(path, size, reason);
+    file = descriptor >= 0 ? fdopen(descriptor, "rb") : nullptr;
     if (file == nullptr) {
-        error = std::string("could not open the file: ") + strerror(errno);
+        if (descriptor >= 0) {
+            reason = strerror(errno);
+            close(descriptor);
+        }
+        error = "could not open the file '" + path + "': " + (reason.empty() ? std::string("it does not exist") : reason);
         return false;
     }
     return true;

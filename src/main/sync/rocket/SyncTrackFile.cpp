@@ -1,5 +1,7 @@
 #include "sync/rocket/SyncTrackFile.h"
 
+#include "io/FileContents.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -84,21 +86,16 @@ bool SyncTrackFile::decode(const std::string& bytes, std::vector<SyncKey>& keys,
 }
 
 SyncTrackFile::Result SyncTrackFile::read(const std::string& path, std::vector<SyncKey>& keys, std::string& error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    uint64_t size = 0;
+    std::string reason;
+    int fd = openRegularFile(path, size, reason);
     if (fd < 0) {
-        if (errno == ENOENT) {
+        if (reason.empty()) {
             return Result::MISSING;
         }
-        error = "cannot open: " + systemError();
+        error = reason;
         return Result::BROKEN;
     }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        error = "not a regular file";
-        ::close(fd);
-        return Result::BROKEN;
-    }
-    uint64_t size = static_cast<uint64_t>(status.st_size);
     if (size > HEADER_SIZE + KEY_SIZE * static_cast<uint64_t>(MAX_KEYS)) {
         error = "file of " + std::to_string(size) + " bytes is too large for a track";
         ::close(fd);
