@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <initializer_list>
 #include <cstdio>
 #include <fstream>
@@ -512,6 +513,26 @@ bool staysInside(const std::string& path) {
     return true;
 }
 
+// Whether a log file a demo names would write over something the demo or the user reads: any
+// file inside the demo's own folder (unless that is the working folder itself), or an existing
+// file other than an earlier log. Opening the log truncates it, so the demo would be gone.
+bool overwritesWhatIsRead(const std::string& logFile, const std::string& demoSettingsPath) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path working = fs::weakly_canonical(fs::current_path(error), error);
+    fs::path demoFolder = fs::path(demoSettingsPath).parent_path();
+    fs::path project = fs::weakly_canonical(fs::absolute(demoFolder.empty() ? fs::path(".") : demoFolder, error), error);
+    fs::path log = fs::weakly_canonical(fs::absolute(logFile, error), error);
+    if (error) {
+        return true;
+    }
+    auto mismatch = std::mismatch(project.begin(), project.end(), log.begin(), log.end());
+    if (project != working && mismatch.first == project.end()) {
+        return true;
+    }
+    return fs::exists(fs::symlink_status(logFile, error)) && fs::path(logFile).extension() != ".log";
+}
+
 // Puts back what a demo's own settings file may not change, with a WARNING for each.
 void refuseFromDemo(const GuiSettings& before, const LimitsSettings& limitsBefore, const std::string& path) {
     // Limits protect the user's machine: a demo may ask for less, not for more.
@@ -547,6 +568,11 @@ void refuseFromDemo(const GuiSettings& before, const LimitsSettings& limitsBefor
         LOG_WARNING("Ignoring gui.logFile '%s' from the demo's settings file '%s': a demo's log stays in the working "
                     "folder (use a relative name without '..', or --log-file)",
                     logFile.c_str(), path.c_str());
+        logFile = before.logFile;
+    } else if (logFile != before.logFile && overwritesWhatIsRead(logFile, path)) {
+        LOG_WARNING("Ignoring gui.logFile '%s' from the demo's settings file '%s': it would write over a file the demo or "
+                    "you read (a demo's log goes outside its data folder, to a new file or an earlier '.log'); logging to '%s'",
+                    logFile.c_str(), path.c_str(), before.logFile.c_str());
         logFile = before.logFile;
     }
 }

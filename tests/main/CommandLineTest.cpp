@@ -248,6 +248,40 @@ TEST(EngineExecutableTest, ADemosOwnSettingsNeitherRunProgramsNorWriteOutside) {
     EXPECT_NE(log.find("Loaded script"), std::string::npos) << "the demo still played, tool mode and all";
 }
 
+// Opening the log truncates it: a demo's settings.json that names one of the files the demo or
+// the user reads gets the default log instead, and the file is left as it was.
+TEST(EngineExecutableTest, ADemosLogNeverWritesOverAFileThatIsRead) {
+    for (const char* name : {"data/Demo.js", "data/script.json", "data/settings.json", "data/images/logo.png", "data/new.log",
+                             "settings.json", "README.md"}) {
+        SCOPED_TRACE(name);
+        test::TempDir dir;
+        dir.write("data/Demo.js", "Demo.prototype.init = function() {};\n");
+        dir.write("data/script.json", R"({"length": 0.2})");
+        dir.write("data/images/logo.png", "picture");
+        dir.write("settings.json", "{}");
+        dir.write("README.md", "readme");
+        dir.write("data/settings.json", std::string(R"({"gui": {"logFile": ")") + name + R"("}})");
+        std::string before = test::fileExists(dir.file(name)) ? test::readFile(dir.file(name)) : "";
+        test::ProcessResult result = test::runEngine({"--version"}, dir.path());
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(test::fileExists(dir.file(name)) ? test::readFile(dir.file(name)) : "", before);
+        std::string log = test::readFile(dir.file("stdout.log"));
+        EXPECT_NE((result.output + log).find(std::string("Ignoring gui.logFile '") + name + "'"), std::string::npos) << result.output << log;
+        EXPECT_NE(log.find("0.0.1 ("), std::string::npos) << "the default log was written\n" << log;
+    }
+    // A log of its own beside the demo folder, new or from an earlier run, is the demo's to name.
+    for (bool earlier : {false, true}) {
+        test::TempDir dir;
+        dir.write("data/settings.json", R"({"gui": {"logFile": "party.log"}})");
+        if (earlier) {
+            dir.write("party.log", "last time");
+        }
+        test::ProcessResult result = test::runEngine({"--version"}, dir.path());
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_NE(test::readFile(dir.file("party.log")).find("0.0.1 ("), std::string::npos) << earlier;
+    }
+}
+
 // The user's settings in the working folder are read after the demo's own, so they win, and
 // a save from the editor goes to the user's file.
 TEST(EngineExecutableTest, TheUsersSettingsAreReadAfterTheDemosOwn) {
