@@ -378,7 +378,7 @@ void AudioSdl::fillStream(Uint8* stream, int len) {
     }
     const size_t length = static_cast<size_t>(len);
     const int16_t* source = getAudioBufferCurrentPosition();
-    if (paused.load() || source == nullptr) {
+    if (paused.load() || (source == nullptr && pcmData == nullptr)) {
         std::memset(stream, 0, length);
         storeClock(position, now);
         return;
@@ -386,7 +386,11 @@ void AudioSdl::fillStream(Uint8* stream, int len) {
 
     const size_t decoded = decodedSizeAtLoad;
     const size_t offset = static_cast<size_t>(position) * BYTES_PER_SAMPLE;
-    if (offset + length < decoded) {
+    if (source == nullptr) {
+        // Past the end of a song that does not loop: silence, still analysed, so the spectrum
+        // falls to nothing with the music instead of freezing at its last buffer.
+        std::memset(stream, 0, length);
+    } else if (offset + length < decoded) {
         std::memcpy(stream, source, length);
         position += static_cast<uint32_t>(length / BYTES_PER_SAMPLE);
     } else {

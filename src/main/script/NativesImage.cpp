@@ -64,14 +64,16 @@ TexturedQuad* quadForFbo(const std::string& name, Fbo*& fbo) {
 
 // "fft0": the music's spectrum, 32 x 1 texels of one float each (band 0 on the left), made
 // when the demo loads and updated every frame. It belongs to the audio service, which frees
-// it only after the scripts are gone.
+// it only after the scripts are gone. The quad is the canvas's size, not the texture's: it is
+// drawn through a shader that reads the bands, and a 32 x 1 quad would show nothing of it.
 TexturedQuad* quadForSpectrum(const char* name) {
     Texture* texture = getFftTexture();
     if (texture == nullptr) {
         LOG_WARNING("Image from FFT can't be created, FFT texture not initialized! filename:'%s'", name);
         return nullptr;
     }
-    TexturedQuad* quad = TexturedQuad::newInstance(texture->getWidth(), texture->getHeight());
+    const GraphicsSettings& canvas = Settings::demo.graphics;
+    TexturedQuad* quad = TexturedQuad::newInstance(canvas.canvasWidth, canvas.canvasHeight);
     if (quad != nullptr) {
         quad->setTexture(texture, 0);
     }

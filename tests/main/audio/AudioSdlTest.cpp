@@ -253,15 +253,55 @@ TEST_F(AudioSdlTest, SongShorterThanOneBufferPlaysOnceWithoutLooping) {
 
 TEST_F(AudioSdlTest, MutedDeviceIsSilentWhileTheSpectrumFollowsTheMusic) {
     Settings::audio.mute = true;
+    Settings::demo.songLoop = true;
     Settings::demo.fft.enable = true;
     loadSine(1.0, 44100, 3000.0);
     ASSERT_TRUE(audio.play());
-    ASSERT_TRUE(waitFor([&] { return audio.getSamplePosition() == endPosition(); }));
+    uint32_t last = 0;
+    ASSERT_TRUE(waitFor([&] {
+        uint32_t now = audio.getSamplePosition();
+        bool wrapped = now < last;
+        last = now;
+        return wrapped;
+    }));
+    audio.pause(true);
+    std::array<float, 32> bands = audio.getFftData();
     audio.stop();
     EXPECT_GE(test::readFile(output).size(), 11u * bufferSize);
     EXPECT_TRUE(heard().empty());
-    std::array<float, 32> bands = audio.getFftData();
     EXPECT_GT(*std::max_element(bands.begin(), bands.end()), 0.0f);
+}
+
+// A song that does not loop ends in silence, and so does its spectrum: a shader reading "fft0"
+// goes dark with the music rather than showing its last buffer for the rest of the demo.
+TEST_F(AudioSdlTest, SpectrumFallsToSilenceAfterASongThatDoesNotLoopEnds) {
+    Settings::demo.songLoop = true;
+    Settings::demo.fft.enable = true;
+    Settings::demo.fft.divisor = 100.0;
+    loadSine(1.0, 44100, 3000.0);
+    ASSERT_TRUE(audio.play());
+    uint32_t last = 0;
+    ASSERT_TRUE(waitFor([&] {
+        uint32_t now = audio.getSamplePosition();
+        bool wrapped = now < last;
+        last = now;
+        return wrapped;
+    }));
+    audio.pause(true);
+    std::array<float, 32> playing = audio.getFftData();
+    // 3000 Hz: bin 279 of 2048 over 22050 Hz, band 4.
+    EXPECT_EQ(std::max_element(playing.begin(), playing.begin() + 16) - playing.begin(), 4);
+    EXPECT_GT(playing[4], 0.1f);
+
+    // The same song, now to its end and beyond.
+    Settings::demo.songLoop = false;
+    audio.pause(false);
+    std::array<float, 32> after{};
+    EXPECT_TRUE(waitFor([&] {
+        after = audio.getFftData();
+        return audio.getSamplePosition() == endPosition() && *std::max_element(after.begin(), after.end()) < 0.01f;
+    })) << "band 4 stayed at " << after[4];
+    audio.stop();
 }
 
 TEST_F(AudioSdlTest, SinePeaksInItsSpectrumBand) {

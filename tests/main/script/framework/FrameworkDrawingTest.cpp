@@ -197,6 +197,17 @@ TEST_F(FrameworkDrawingTest, ShaderChainsReadThePreviousPassAndSetEachPassesVari
     EXPECT_TRUE(near(at(1.0, 960, 540), {153, 0, 0, 255}));
 }
 
+// "fft0" is drawn through a shader that reads the bands; without a scale its quad is the
+// canvas, not the 32 x 1 texels of the spectrum, so the shader's picture fills the screen.
+TEST_F(FrameworkDrawingTest, SpectrumImageIsACanvasSizedPicture) {
+    run.write("green.fs", "#version 330 core\nout vec4 fragColor;\nvoid main() { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n");
+    play("Demo.prototype.init = function() { this.loader.addAnimation("
+         "{start: 0, duration: 10, layer: 1, image: 'fft0', shader: {name: 'green.fs'}}); };");
+    for (auto corner : {std::array<double, 2>{5, 5}, {1915, 5}, {5, 1075}, {1915, 1075}, {960, 540}}) {
+        EXPECT_TRUE(near(at(1.0, corner[0], corner[1]), GREEN)) << corner[0] << ", " << corner[1];
+    }
+}
+
 TEST_F(FrameworkDrawingTest, ShaderArrayWithoutPassToFboIsRefusedAndTheRestDraws) {
     run.write("add.fs", ADD_RED_SHADER);
     play(R"(Demo.prototype.init = function() { this.loader.addAnimation([

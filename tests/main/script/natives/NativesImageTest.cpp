@@ -189,10 +189,10 @@ TEST_F(NativesImageTest, SpectrumImageShowsTheBandOfATestTone) {
     run.player().getTimer()->pause(true);
 
     ASSERT_EQ(script.value("var spectrum = imageLoadImage('fft0'); typeof spectrum.ptr + ',' + (spectrum.id > 0)"), "pointer,true");
-    // 32 x 1 texels stretched over the canvas, two pixels a band. The first frame uploads the
-    // spectrum after drawing; the second one shows it.
+    // 32 x 1 texels on a quad of the canvas's size without any scale, two pixels a band. The
+    // first frame uploads the spectrum after drawing; the second one shows it.
     const char* drawSpectrum = "perspective2dBegin(64, 64); setTexturePosition(spectrum.ptr, 32, 32, 0);"
-                               "setTextureScale(spectrum.ptr, 2, 64, 1); drawTexture(spectrum.ptr); perspective2dEnd()";
+                               "drawTexture(spectrum.ptr); perspective2dEnd()";
     draw(drawSpectrum);
     test::RgbaImage canvas = draw(drawSpectrum);
     ASSERT_FALSE(canvas.empty());
