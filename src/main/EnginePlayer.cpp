@@ -220,12 +220,13 @@ void EnginePlayer::updateEndTime() {
 bool EnginePlayer::init() {
     setLoggerPrintState("PRELOAD");
     // From the first script on: an endless loop in a demo's code is named, not a silent hang.
-    Watchdog::getInstance().start(Settings::gui.effectiveWatchdogSeconds());
+    Watchdog::getInstance().start(Settings::gui.effectiveWatchdogSeconds(), Settings::gui.effectiveWatchdogSetting());
     EmbeddedResourceManager::getInstance().createEmbeddedResources();
     // The window system comes up first: the start menu lists its display modes.
     if (!Gui::getInstance().init()) {
         return false;
     }
+    Watchdog::getInstance().setQuitCheck([]() { return Input::getInstance().quitRequestedWhileBusy(); });
 
     loadBuiltInScript("_embedded/Settings.js");
     DemoSettings::loadDemoSettings("script.json");
@@ -876,6 +877,7 @@ bool EnginePlayer::runStartMenu() {
 
 bool EnginePlayer::exit() {
     Watchdog::getInstance().stop();
+    Watchdog::getInstance().setQuitCheck(nullptr);
     recorder.reset();
     captureArmed = false;
     delete progressBar;

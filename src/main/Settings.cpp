@@ -200,7 +200,8 @@ void to_json(nlohmann::json& json, const GuiSettings& s) {
                           {"glslValidatorHealthCommand", s.glslValidatorHealthCommand},
                           {"glslValidatorCommand", s.glslValidatorCommand},
                           {"glslValidator", s.glslValidator},
-                          {"watchdogSeconds", s.watchdogSeconds}};
+                          {"watchdogSeconds", s.watchdogSeconds},
+                          {"playingWatchdogSeconds", s.playingWatchdogSeconds}};
 }
 
 void from_json(const nlohmann::json& json, GuiSettings& settings) {
@@ -221,6 +222,7 @@ void from_json(const nlohmann::json& json, GuiSettings& settings) {
     readJsonField(json, "glslValidatorCommand", s.glslValidatorCommand);
     readJsonField(json, "glslValidator", s.glslValidator);
     readJsonField(json, "watchdogSeconds", s.watchdogSeconds);
+    readJsonField(json, "playingWatchdogSeconds", s.playingWatchdogSeconds);
     const GuiSettings defaults;
     keepWithin("gui.fileModifyGracePeriod", s.fileModifyGracePeriod, 0, 60000, false, defaults.fileModifyGracePeriod);
     keepWithin("gui.fileRefreshThreadSleep", s.fileRefreshThreadSleep, 1, 60000, false, defaults.fileRefreshThreadSleep);

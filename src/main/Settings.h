@@ -31,12 +31,20 @@ struct GuiSettings {
     std::string glslValidatorCommand = "glslangValidator -d -S <type> <file>";
     bool glslValidator = true;
     // How long a frame, a script call or a shader load may take before the watchdog says what
-    // it was doing (a script is then ended). Below 0: 10 s in tool mode, off otherwise (a slow
-    // compo machine must not be cut short); 0: off.
+    // it was doing (a script is then ended). Below 0: 10 s in tool mode, playingWatchdogSeconds
+    // otherwise; 0: off.
     double watchdogSeconds = -1.0;
+    // The same while playing (not in tool mode) when watchdogSeconds is below 0: long, as a
+    // slow compo machine loading a large demo must not be cut short, but a script that never
+    // returns still does not leave a frozen screen at a party; 0: off.
+    double playingWatchdogSeconds = 60.0;
 
     // The watchdog's limit in seconds once the mode is known; 0 is off.
-    double effectiveWatchdogSeconds() const { return watchdogSeconds < 0.0 ? (tool ? 10.0 : 0.0) : watchdogSeconds; }
+    double effectiveWatchdogSeconds() const { return watchdogSeconds < 0.0 ? (tool ? 10.0 : playingWatchdogSeconds) : watchdogSeconds; }
+    // The name of the setting effectiveWatchdogSeconds() comes from, for messages.
+    const char* effectiveWatchdogSetting() const {
+        return watchdogSeconds < 0.0 && !tool ? "gui.playingWatchdogSeconds" : "gui.watchdogSeconds";
+    }
 };
 
 struct WindowSettings {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <regex>
 
@@ -43,6 +45,46 @@ TEST(EnginePlayerTest, ShortDemoRunsItsLengthThroughEveryPhaseAndExitsZero) {
     std::smatch version;
     ASSERT_TRUE(std::regex_search(log, version, std::regex(R"(DEBUG:\nOpenGL: (\d+)\.(\d+)[^\n]*, GLSL: [^\n]*, Renderer: )"))) << log;
     EXPECT_GE(std::stoi(version[1]) * 10 + std::stoi(version[2]), 33) << version[0];
+}
+
+// SIGTERM (what the session sends when the machine shuts down, and what closing the window
+// amounts to) ends the engine in every state it waits in, not only between frames of a demo.
+TEST(EnginePlayerTest, SigtermEndsTheEngineInEveryStateItWaitsIn) {
+    struct Case {
+        const char* state;
+        const char* settings;
+        const char* scriptJson;
+        const char* demo;
+        const char* reachedWhen;  // in the log: the engine is in that state
+        int exitCode;
+    };
+    const char* const quietDemo = "Demo.prototype.init = function() {};\n";
+    const Case cases[] = {
+        {"paused at the demo's end in tool mode", R"({"gui": {"tool": true}})", R"({"length": 0.3})", quietDemo,
+         "Demo reached its end. Paused.", 0},
+        {"playing", "{}", R"({"length": 600})", quietDemo, "Loading time", 0},
+        {"running a script that never returns", "{}", R"({"length": 600})", "Demo.prototype.init = function() { for (;;) {} };\n",
+         "Loading script", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        test::TempDir dir;
+        dir.write("settings.json", c.settings);
+        dir.write("data/script.json", c.scriptJson);
+        dir.write("data/Demo.js", c.demo);
+        std::string log;
+        bool signalled = false;
+        test::ProcessResult result = test::runEngine(
+            {"--log-level=0", "--project-path=data", "--show-menu=false", "--fullscreen=false", "--resolution=64x36"}, dir.path(), {}, 60,
+            [&](int pid) {
+                if (!signalled && test::readFile(dir.file("stdout.log")).find(c.reachedWhen) != std::string::npos) {
+                    signalled = kill(pid, SIGTERM) == 0;
+                }
+            });
+        log = test::readFile(dir.file("stdout.log"));
+        ASSERT_TRUE(signalled) << log;
+        EXPECT_EQ(result.exitCode, c.exitCode) << "-1: still running a minute later\n" << log;
+    }
 }
 
 }  // namespace

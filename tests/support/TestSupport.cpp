@@ -65,7 +65,7 @@ bool fileExists(const std::string& path) {
 }
 
 ProcessResult runProcess(const std::vector<std::string>& arguments, const std::string& workingDirectory,
-                         const std::map<std::string, std::string>& environment, int timeoutSeconds) {
+                         const std::map<std::string, std::string>& environment, int timeoutSeconds, const WhileRunning& whileRunning) {
     ProcessResult result;
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
@@ -105,6 +105,9 @@ ProcessResult runProcess(const std::vector<std::string>& arguments, const std::s
             }
             result.output.append(buffer, static_cast<size_t>(count));
         }
+        if (whileRunning && !killed) {
+            whileRunning(static_cast<int>(pid));
+        }
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
         if (!killed && now.tv_sec - start.tv_sec > timeoutSeconds) {
@@ -122,10 +125,10 @@ ProcessResult runProcess(const std::vector<std::string>& arguments, const std::s
 }
 
 ProcessResult runEngine(const std::vector<std::string>& arguments, const std::string& workingDirectory,
-                        const std::map<std::string, std::string>& environment, int timeoutSeconds) {
+                        const std::map<std::string, std::string>& environment, int timeoutSeconds, const WhileRunning& whileRunning) {
     std::vector<std::string> full{ENGINE_EXECUTABLE};
     full.insert(full.end(), arguments.begin(), arguments.end());
-    return runProcess(full, workingDirectory, environment, timeoutSeconds);
+    return runProcess(full, workingDirectory, environment, timeoutSeconds, whileRunning);
 }
 
 std::vector<std::string> logHeaders(const std::string& text, const std::string& word) {

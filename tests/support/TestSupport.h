@@ -37,14 +37,19 @@ struct ProcessResult {
     std::string output; // standard output and standard error, merged
 };
 
+// Called a few times a second with the process id while the program runs (to signal it).
+using WhileRunning = std::function<void(int pid)>;
+
 // Runs a program from an argument vector (no shell) in `workingDirectory`, with extra
 // environment variables, and waits at most `timeoutSeconds` before killing it.
 ProcessResult runProcess(const std::vector<std::string>& arguments, const std::string& workingDirectory,
-                         const std::map<std::string, std::string>& environment = {}, int timeoutSeconds = 120);
+                         const std::map<std::string, std::string>& environment = {}, int timeoutSeconds = 120,
+                         const WhileRunning& whileRunning = nullptr);
 
 // Runs the engine executable built with the tests.
 ProcessResult runEngine(const std::vector<std::string>& arguments, const std::string& workingDirectory,
-                        const std::map<std::string, std::string>& environment = {}, int timeoutSeconds = 120);
+                        const std::map<std::string, std::string>& environment = {}, int timeoutSeconds = 120,
+                        const WhileRunning& whileRunning = nullptr);
 
 // Standard output written while `action` runs (the log goes there).
 std::string captureOutput(const std::function<void()>& action);

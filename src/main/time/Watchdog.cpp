@@ -19,7 +19,7 @@ Watchdog::~Watchdog() {
     stop();
 }
 
-void Watchdog::start(double limitSeconds) {
+void Watchdog::start(double limitSeconds, std::string setting) {
     stop();
     if (!(limitSeconds > 0.0) || !std::isfinite(limitSeconds)) {
         return;
@@ -28,6 +28,7 @@ void Watchdog::start(double limitSeconds) {
         std::lock_guard<std::mutex> lock(mutex);
         // Capped at a day: beyond that nobody is waiting for the answer.
         limitMillis = static_cast<uint64_t>(std::min(limitSeconds, 86400.0) * 1000.0);
+        limitSetting = std::move(setting);
         stopping = false;
         stack.clear();
     }
@@ -55,6 +56,11 @@ void Watchdog::setEndFunction(EndFunction function) {
     endFunction = std::move(function);
 }
 
+void Watchdog::setQuitCheck(QuitCheck check) {
+    std::lock_guard<std::mutex> lock(mutex);
+    quitCheck = std::move(check);
+}
+
 Watchdog::Scope::Scope(std::string what, bool endsProcess) {
     Watchdog& watchdog = getInstance();
     if (watchdog.watching.load(std::memory_order_relaxed)) {
@@ -71,7 +77,8 @@ Watchdog::Scope::~Scope() {
 
 void Watchdog::enter(std::string what, bool endsProcess) {
     std::lock_guard<std::mutex> lock(mutex);
-    stack.push_back({std::move(what), endsProcess, SystemTime::getTimeInMillis(), false, std::this_thread::get_id()});
+    const uint64_t now = SystemTime::getTimeInMillis();
+    stack.push_back({std::move(what), endsProcess, now, now, false, std::this_thread::get_id()});
 }
 
 void Watchdog::madeProgress() {
@@ -97,12 +104,14 @@ void Watchdog::leave() {
 
 void Watchdog::watch() {
     std::unique_lock<std::mutex> lock(mutex);
-    const auto period = std::chrono::milliseconds(std::max<uint64_t>(10, std::min<uint64_t>(limitMillis / 4, 250)));
+    // Often enough that a quit asked for during a script is answered well within a second.
+    const auto period = std::chrono::milliseconds(std::max<uint64_t>(10, std::min<uint64_t>(limitMillis / 4, 100)));
     while (!wake.wait_for(lock, period, [this]() { return stopping; })) {
         uint64_t now = SystemTime::getTimeInMillis();
         std::string doing;
         bool overdue = false;
         bool endsProcess = false;
+        bool scriptHolds = false;
         for (Work& work : stack) {
             doing += (doing.empty() ? "" : " > ") + work.what;
             if (now - work.startedAt >= limitMillis && !work.reported) {
@@ -110,18 +119,30 @@ void Watchdog::watch() {
                 overdue = true;
                 endsProcess = endsProcess || work.endsProcess;
             }
+            scriptHolds = scriptHolds || (work.endsProcess && now - work.enteredAt >= QUIT_CHECK_AFTER_MILLIS);
         }
-        if (!overdue) {
+        std::string message;
+        if (overdue) {
+            char limit[32];
+            snprintf(limit, sizeof(limit), "%.1f", static_cast<double>(limitMillis) / 1000.0);
+            message = std::string("Still running after ") + limit + " s: " + doing;
+            if (!endsProcess) {
+                LOG_ERROR("%s", message.c_str());
+                continue;
+            }
+            message += ". A script cannot be interrupted: ending the program (the watchdog's limit is " + limitSetting + ").";
+        } else if (scriptHolds && quitCheck) {
+            QuitCheck check = quitCheck;
+            lock.unlock();
+            bool quit = check();
+            lock.lock();
+            if (!quit) {
+                continue;
+            }
+            message = "Asked to quit while still running: " + doing + ". A script cannot be interrupted: ending the program.";
+        } else {
             continue;
         }
-        char limit[32];
-        snprintf(limit, sizeof(limit), "%.1f", static_cast<double>(limitMillis) / 1000.0);
-        std::string message = std::string("Still running after ") + limit + " s: " + doing;
-        if (!endsProcess) {
-            LOG_ERROR("%s", message.c_str());
-            continue;
-        }
-        message += ". A script cannot be interrupted: ending the program (the watchdog's limit is gui.watchdogSeconds).";
         EndFunction end = endFunction;
         lock.unlock();
         LOG_ERROR("%s", message.c_str());

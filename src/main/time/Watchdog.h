@@ -12,6 +12,11 @@
 //     Watchdog::Scope scope("script 'data/Demo.js'", Watchdog::ENDS_PROCESS);
 //
 // Off (the default) a scope costs one atomic read.
+//
+// A script that holds the main thread also keeps it from reading the window's events, so
+// Escape and the window's close would go unheard. Once a script has run for a second, the
+// watchdog asks the quit check its owner installed (which reads the window system's queue)
+// and, when the viewer asked to quit, ends the process with what was running.
 
 #include <atomic>
 #include <condition_variable>
@@ -33,11 +38,19 @@ public:
     static Watchdog& getInstance();
     ~Watchdog();
 
-    // Starts watching with a limit in seconds (0 or less, or not finite: off).
-    void start(double limitSeconds);
+    // Whether the viewer asked to quit (Escape, the window's close, SIGTERM); called on the
+    // watchdog's thread while a script holds the main thread.
+    using QuitCheck = std::function<bool()>;
+    // How long a script runs before the quit check is asked.
+    static constexpr uint64_t QUIT_CHECK_AFTER_MILLIS = 1000;
+
+    // Starts watching with a limit in seconds (0 or less, or not finite: off); `setting` is
+    // the setting that chose it, named in the message.
+    void start(double limitSeconds, std::string setting = "gui.watchdogSeconds");
     void stop();
     bool isWatching() const { return watching.load(); }
     void setEndFunction(EndFunction function);
+    void setQuitCheck(QuitCheck check);
     // The work of this thread's open scopes made a step (a file read, a shader built): their
     // time starts again. Work of other threads is not this thread's progress.
     void madeProgress();
@@ -62,7 +75,8 @@ private:
     struct Work {
         std::string what;
         bool endsProcess;
-        uint64_t startedAt;
+        uint64_t startedAt;  // moved on by progress
+        uint64_t enteredAt;  // not: loading holds the main thread as much as a loop does
         bool reported;
         std::thread::id thread;
     };
@@ -72,6 +86,8 @@ private:
     std::condition_variable wake;
     bool stopping = false;
     uint64_t limitMillis = 0;
+    std::string limitSetting;
+    QuitCheck quitCheck;
     std::vector<Work> stack;
     EndFunction endFunction;
     std::thread thread;

@@ -40,6 +40,10 @@ public:
     virtual void setUserExit(bool userExit_) { userExit = userExit_; }
     virtual bool isUserExit() { return userExit; }
     virtual void pollEvents() = 0;
+    // Whether the viewer asked to quit (Escape, the window's close, SIGTERM), without taking
+    // any other event from the queue. For the watchdog's thread while a script holds the main
+    // thread, which then polls nothing.
+    virtual bool quitRequestedWhileBusy() { return false; }
     const MouseState& getMouse() const { return mouse; }
 
     // Demo time 0:00.

@@ -42,6 +42,26 @@ void InputSdl::pollEvents() {
     }
 }
 
+bool InputSdl::quitRequestedWhileBusy() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        return false;
+    }
+    // Off the main thread, but only while a script has held it for a while and so uses no SDL:
+    // nobody else moves the window system's events into SDL's queue then. The events stay
+    // queued for the main thread.
+    SDL_PumpEvents();
+    SDL_Event events[64];
+    int count = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_QUIT, SDL_KEYDOWN);
+    for (int i = 0; i < count; i++) {
+        const SDL_Event& queued = events[i];
+        if (queued.type == SDL_QUIT || (queued.type == SDL_KEYDOWN && queued.key.keysym.sym == SDLK_ESCAPE) ||
+            (queued.type == SDL_WINDOWEVENT && queued.window.event == SDL_WINDOWEVENT_CLOSE)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void InputSdl::processEvent(const SDL_Event& current) {
     forwardToGui(current);
 

@@ -13,6 +13,7 @@ public:
     ~InputSdl() override = default;
 
     void pollEvents() override;
+    bool quitRequestedWhileBusy() override;
     bool isCtrlDown() const { return ctrlDown; }
 
 private:

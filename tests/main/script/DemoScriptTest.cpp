@@ -97,6 +97,40 @@ TEST(DemoScriptTest, EndlessLoopInInitIsNamedAndEndsTheProgram) {
     EXPECT_NE(run.terminal.find(expected), std::string::npos) << run.terminal;
 }
 
+// While playing (not in tool mode) a script that never returns is ended too, after the
+// playing limit, wherever it loops; the message says what was running.
+TEST(DemoScriptTest, EndlessLoopWhilePlayingIsNamedAndEndsTheProgram) {
+    struct Case {
+        const char* where;
+        std::string demo;
+        const char* running;  // the innermost scope named
+    };
+    const Case cases[] = {
+        {"top level", "for (;;) {}\n", "script 'data/Demo.js'"},
+        {"init", "Demo.prototype.init = function() { for (;;) {} };\n", "call 'Effect.init(\"Demo\")'"},
+        {"frame", std::string(EFFECT_STUB) + "Demo.prototype.init = function() {};\nDemo.prototype.run = function() { for (;;) {} };\n",
+         "call 'Effect.run(\"Demo\")'"},
+        {"code string", "Demo.prototype.init = function() { this.loader.addAnimation({start: 0, duration: 10, "
+                        "image: '_embedded/defaultWhite.png', runFunction: '{for (;;) {}}'}); };\n",
+         "call 'Effect.run(\"Demo\")'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        test::TempDir dir;
+        dir.write("settings.json", R"({"gui": {"playingWatchdogSeconds": 1}})");
+        dir.write("data/Demo.js", c.demo);
+        DemoRun run = runDemo(dir, R"({"length": 30, "targetFps": 100})");
+        EXPECT_EQ(run.exitCode, 1) << run.log;
+        // The frame around a script may be reported first; the line that ends the program counts.
+        size_t ending = run.log.find(". A script cannot be interrupted: ending the program (the watchdog's limit is gui.playingWatchdogSeconds).");
+        ASSERT_NE(ending, std::string::npos) << run.log;
+        size_t lineStart = run.log.rfind('\n', ending) + 1;
+        std::string line = run.log.substr(lineStart, ending - lineStart);
+        EXPECT_EQ(line.rfind("Still running after 1.0 s: ", 0), 0u) << line;
+        EXPECT_NE(line.find(c.running), std::string::npos) << line;
+    }
+}
+
 TEST(DemoScriptTest, MissingDemoEndsThePlayerWithTheReason) {
     test::TempDir dir;
     DemoRun run = runDemo(dir);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -26,6 +27,7 @@ protected:
     void TearDown() override {
         Watchdog::getInstance().stop();
         Watchdog::getInstance().setEndFunction(nullptr);
+        Watchdog::getInstance().setQuitCheck(nullptr);
     }
     std::vector<std::string> endings() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -50,6 +52,47 @@ TEST_F(WatchdogTest, AnEndlessScriptEndsTheProcessNamingWhatItWasDoing) {
     EXPECT_EQ(endings[0].rfind("Still running after 0.2 s: frame at demo time 1.0 s > script 'data/Demo.js', call 'Effect.init(\"Demo\")'.", 0),
               0u)
         << endings[0];
+    EXPECT_NE(log.find("ERROR:\n" + endings[0]), std::string::npos) << log;
+}
+
+// A script holding the main thread keeps the window's events unread: the watchdog asks the
+// quit check instead, only for a script, and a quit asked for ends the process long before the
+// limit.
+TEST_F(WatchdogTest, AQuitAskedForWhileAScriptRunsEndsTheProcessNamingTheScript) {
+    std::atomic<int> asked{0};
+    std::atomic<bool> quitWanted{false};
+    Watchdog::getInstance().setQuitCheck([&]() {
+        asked++;
+        return quitWanted.load();
+    });
+    Watchdog::getInstance().start(600.0);
+    // Until something ended the process, or for at most half a minute.
+    auto busyUntilEnded = [this](int milliseconds) {
+        for (int waited = 0; waited < milliseconds && endings().empty(); waited += 10) {
+            busy(10);
+        }
+    };
+    std::string log = test::captureOutput([&]() {
+        {
+            Watchdog::Scope shader("shader 'slow.fs'", Watchdog::REPORTS_ONLY);
+            busy(static_cast<int>(Watchdog::QUIT_CHECK_AFTER_MILLIS) + 600);
+        }
+        EXPECT_EQ(asked.load(), 0) << "asked while no script ran";
+        {
+            Watchdog::Scope script("script 'data/Demo.js', call 'Effect.run(\"Demo\")'", Watchdog::ENDS_PROCESS);
+            for (int waited = 0; waited < 30000 && asked.load() == 0; waited += 10) {
+                busy(10);
+            }
+            EXPECT_GT(asked.load(), 0);
+            EXPECT_TRUE(endings().empty()) << "nobody asked to quit";
+            quitWanted = true;
+            busyUntilEnded(30000);
+        }
+    });
+    std::vector<std::string> endings = this->endings();
+    ASSERT_FALSE(endings.empty()) << log;
+    EXPECT_EQ(endings[0], "Asked to quit while still running: script 'data/Demo.js', call 'Effect.run(\"Demo\")'. "
+                          "A script cannot be interrupted: ending the program.");
     EXPECT_NE(log.find("ERROR:\n" + endings[0]), std::string::npos) << log;
 }
 
@@ -120,15 +163,31 @@ TEST_F(WatchdogTest, ReadingFilesIsProgressOfTheReadingThreadOnly) {
     EXPECT_EQ(endings().size(), 2u) << log;
 }
 
-TEST(WatchdogSettingTest, TheLimitIsTenSecondsInToolModeAndOffWhenPlaying) {
+TEST(WatchdogSettingTest, TheLimitIsTenSecondsInToolModeAndTheLongerPlayingLimitOtherwise) {
     test::SettingsGuard settings;
-    EXPECT_EQ(Settings::gui.effectiveWatchdogSeconds(), 0.0);
-    Settings::gui.tool = true;
-    EXPECT_EQ(Settings::gui.effectiveWatchdogSeconds(), 10.0);
-    Settings::gui.watchdogSeconds = 3.0;
-    EXPECT_EQ(Settings::gui.effectiveWatchdogSeconds(), 3.0);
-    Settings::gui.watchdogSeconds = 0.0;
-    EXPECT_EQ(Settings::gui.effectiveWatchdogSeconds(), 0.0);
+    struct Case {
+        bool tool;
+        double watchdogSeconds;
+        double playingWatchdogSeconds;
+        double limit;
+        const char* setting;
+    };
+    const Case cases[] = {
+        {false, -1.0, 60.0, 60.0, "gui.playingWatchdogSeconds"},
+        {false, -1.0, 0.0, 0.0, "gui.playingWatchdogSeconds"},
+        {true, -1.0, 60.0, 10.0, "gui.watchdogSeconds"},
+        {true, 3.0, 60.0, 3.0, "gui.watchdogSeconds"},
+        {false, 3.0, 60.0, 3.0, "gui.watchdogSeconds"},
+        {true, 0.0, 60.0, 0.0, "gui.watchdogSeconds"},
+    };
+    EXPECT_EQ(Settings::gui.playingWatchdogSeconds, 60.0) << "the default";
+    for (const Case& c : cases) {
+        Settings::gui.tool = c.tool;
+        Settings::gui.watchdogSeconds = c.watchdogSeconds;
+        Settings::gui.playingWatchdogSeconds = c.playingWatchdogSeconds;
+        EXPECT_EQ(Settings::gui.effectiveWatchdogSeconds(), c.limit) << c.tool << " " << c.watchdogSeconds;
+        EXPECT_STREQ(Settings::gui.effectiveWatchdogSetting(), c.setting) << c.tool << " " << c.watchdogSeconds;
+    }
 }
 
 }  // namespace
