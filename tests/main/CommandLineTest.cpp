@@ -262,12 +262,13 @@ TEST(EngineExecutableTest, ADemosLogNeverWritesOverAFileThatIsRead) {
         dir.write("README.md", "readme");
         dir.write("data/settings.json", std::string(R"({"gui": {"logFile": ")") + name + R"("}})");
         std::string before = test::fileExists(dir.file(name)) ? test::readFile(dir.file(name)) : "";
-        test::ProcessResult result = test::runEngine({"--version"}, dir.path());
-        EXPECT_EQ(result.exitCode, 0) << result.output;
+        // A command-line mistake: the log is opened, the message written, the program ends.
+        test::ProcessResult result = test::runEngine({"--fullscreen=yes"}, dir.path());
+        EXPECT_EQ(result.exitCode, 1) << result.output;
         EXPECT_EQ(test::fileExists(dir.file(name)) ? test::readFile(dir.file(name)) : "", before);
         std::string log = test::readFile(dir.file("stdout.log"));
         EXPECT_NE((result.output + log).find(std::string("Ignoring gui.logFile '") + name + "'"), std::string::npos) << result.output << log;
-        EXPECT_NE(log.find("0.0.1 ("), std::string::npos) << "the default log was written\n" << log;
+        EXPECT_NE(log.find("Argument yes value expected"), std::string::npos) << "the default log was written\n" << log;
     }
     // A log of its own beside the demo folder, new or from an earlier run, is the demo's to name.
     for (bool earlier : {false, true}) {
@@ -276,9 +277,9 @@ TEST(EngineExecutableTest, ADemosLogNeverWritesOverAFileThatIsRead) {
         if (earlier) {
             dir.write("party.log", "last time");
         }
-        test::ProcessResult result = test::runEngine({"--version"}, dir.path());
-        EXPECT_EQ(result.exitCode, 0) << result.output;
-        EXPECT_NE(test::readFile(dir.file("party.log")).find("0.0.1 ("), std::string::npos) << earlier;
+        test::ProcessResult result = test::runEngine({"--fullscreen=yes"}, dir.path());
+        EXPECT_EQ(result.exitCode, 1) << result.output;
+        EXPECT_NE(test::readFile(dir.file("party.log")).find("Argument yes value expected"), std::string::npos) << earlier;
     }
 }
 
