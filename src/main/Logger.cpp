@@ -167,6 +167,17 @@ void setLoggerPlaceFunction(LoggerPlaceFunction function) {
     loggerPlaceThread = std::this_thread::get_id();
 }
 
+std::string getLoggerPlace() {
+    LoggerPlaceFunction place;
+    {
+        std::lock_guard<std::mutex> lock(loggerMutex());
+        if (loggerPlaceThread == std::this_thread::get_id()) {
+            place = loggerPlace;
+        }
+    }
+    return place ? place() : std::string();
+}
+
 void resetLoggerDuplicateState() {
     std::lock_guard<std::mutex> lock(loggerMutex());
     previousLogOutput.clear();
@@ -192,15 +203,10 @@ void __debugPrintf(const char* file, const char* function, int line, int level, 
         message.pop_back();
     }
     if (level >= LOG_LEVEL_WARNING) {
-        LoggerPlaceFunction place;
-        {
-            std::lock_guard<std::mutex> lock(loggerMutex());
-            if (loggerPlaceThread == std::this_thread::get_id()) {
-                place = loggerPlace;
-            }
-        }
-        std::string where = place ? place() : std::string();
-        if (!where.empty() && message.find(where) == std::string::npos) {
+        std::string where = getLoggerPlace();
+        // A message that names its own place in that file (a definition's line) keeps it alone.
+        std::string whereFile = where.substr(0, where.rfind(':') + 1);
+        if (!where.empty() && message.find(where) == std::string::npos && message.find(whereFile) == std::string::npos) {
             message += " (" + where + ")";
         }
     }

@@ -64,6 +64,9 @@ void setLoggerMessageBoxFunction(LoggerMessageBoxFunction function);
 // that fails names the line of the script that made it. The function must not log.
 using LoggerPlaceFunction = std::function<std::string()>;
 void setLoggerPlaceFunction(LoggerPlaceFunction function);
+// What the installed place function says now ("data/Demo.js:12"), on the thread that installed
+// it; empty elsewhere or without one.
+std::string getLoggerPlace();
 
 // Forgets the previous message, so the next one is never taken for a repeat (tests, reloads).
 void resetLoggerDuplicateState();

@@ -123,19 +123,16 @@ duk_ret_t loadImage(duk_context* ctx, const char* caller) {
             quad = quadForMusic(name);
         }
     }
-    if (quad == nullptr) {
-        if (image != nullptr) {
-            quad = TexturedQuad::newInstance(image);
-        } else {
-            // Say why, so a typo in a name is found at once.
-            std::string why;
-            if (!File(fileName).exists()) {
-                why = " (not found at " + File::describePlacesLookedIn(fileName) + ")";
-            } else if (fileName != "fft0" && fileName != "music0") {
-                why = " (not a PNG image, an Ogg Theora video or a frame buffer's \".fbo\" name)";
-            }
-            LOG_ERROR("Funky situation: image NULL. filename:'%s'%s", name, why.c_str());
-        }
+    bool special = fileName == "fft0" || fileName == "music0" || (lastDot != std::string::npos && fileName.substr(lastDot) == ".fbo");
+    if (quad == nullptr && image != nullptr) {
+        quad = TexturedQuad::newInstance(image);
+    } else if (quad == nullptr && !special) {
+        // One message that says why, so a typo in a name is found at once.
+        std::string why = File(fileName).exists() ? "it is not a PNG image or an Ogg Theora video"
+                                                  : "not found at " + File::describePlacesLookedIn(fileName) + "; check the name";
+        LOG_ERROR("Could not load picture '%s': %s", name, why.c_str());
+        duk_push_object(ctx);
+        return 1;
     }
     if (quad == nullptr) {
         LOG_ERROR("Error in initializing image '%s'", name);

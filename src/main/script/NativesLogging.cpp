@@ -3,6 +3,7 @@
 
 #include "Logger.h"
 #include "base/NearestName.h"
+#include "script/DefinitionPlaces.h"
 #include "script/NativeFamilies.h"
 #include "script/NativeHelpers.h"
 #include "script/ScriptEngineDuktape.h"
@@ -88,6 +89,22 @@ duk_ret_t duk_nearestName(duk_context* ctx) {
     return 1;
 }
 
+// scriptCallerPlace([index]): "data/Demo.js:12", where in the demo's own scripts this call was
+// made from (the innermost such call), or "" when it comes from elsewhere. With an index, the
+// place of that element of the addAnimation call made there. The framework keeps it with each
+// definition, so a later message about the definition names the line it was written on.
+duk_ret_t duk_scriptCallerPlace(duk_context* ctx) {
+    std::string place = getLoggerPlace();
+    if (!place.empty() && duk_is_number(ctx, 0)) {
+        double index = duk_get_number(ctx, 0);
+        if (index >= 0.0 && index < 1e6) {
+            place = DefinitionPlaces::refine(place, static_cast<unsigned>(index));
+        }
+    }
+    duk_push_string(ctx, place.c_str());
+    return 1;
+}
+
 const NativeFunction LOGGING_FUNCTIONS[] = {
     {"loggerTrace", duk_loggerTrace, 1},
     {"loggerDebug", duk_loggerDebug, 1},
@@ -97,6 +114,7 @@ const NativeFunction LOGGING_FUNCTIONS[] = {
     {"loggerFatal", duk_loggerFatal, 1},
     {"setLoggerPrintState", duk_setLoggerPrintState, 1},
     {"nearestName", duk_nearestName, 2},
+    {"scriptCallerPlace", duk_scriptCallerPlace, 1},
 };
 
 }  // namespace

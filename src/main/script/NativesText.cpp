@@ -4,6 +4,7 @@
 // without that text.
 
 #include "Logger.h"
+#include "Settings.h"
 #include "graphics/Font.h"
 #include "graphics/Text.h"
 #include "io/MemoryManager.h"
@@ -95,8 +96,28 @@ duk_ret_t duk_setTextPerspective3d(duk_context* ctx) {
     return 0;
 }
 
-// Pivot and alignment: read and accepted; the text is always centred on its position.
+// Pivot: read and accepted; the text is always centred on its position.
 duk_ret_t duk_ignoreTextSetting(duk_context*) {
+    return 0;
+}
+
+// The framework asks for centre alignment when a 2D text has no position: it then stands in the
+// middle of the canvas, as a picture without a position does (not centred on the canvas's
+// bottom-left corner, three quarters off it).
+duk_ret_t duk_setTextCenterAlignment(duk_context* ctx) {
+    constexpr int NONE = 0;
+    constexpr int CENTER = 1;
+    int alignment = duk_get_int(ctx, 0);
+    if (alignment == CENTER) {
+        const GraphicsSettings& canvas = Settings::demo.graphics;
+        text().setPosition(canvas.canvasWidth / 2.0, canvas.canvasHeight / 2.0, 0.0);
+    } else if (alignment != NONE) {
+        static bool told = false;
+        if (!told) {
+            told = true;
+            LOG_WARNING("Text alignment %d is not available: texts are centred on their position", alignment);
+        }
+    }
     return 0;
 }
 
@@ -125,7 +146,7 @@ const NativeFunction TEXT_FUNCTIONS[] = {
     {"setTextColor", duk_setTextColor, 4},
     {"setTextPerspective3d", duk_setTextPerspective3d, 1},
     {"setTextPivot", duk_ignoreTextSetting, 3},
-    {"setTextCenterAlignment", duk_ignoreTextSetting, 1},
+    {"setTextCenterAlignment", duk_setTextCenterAlignment, 1},
     {"setTextDefaults", duk_setTextDefaults, 0},
     {"drawText", duk_drawText, 0},
 };

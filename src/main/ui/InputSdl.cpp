@@ -65,12 +65,13 @@ bool InputSdl::quitRequestedWhileBusy() {
 void InputSdl::processEvent(const SDL_Event& current) {
     forwardToGui(current);
 
-    if (Settings::gui.tool) {
-        if (current.type == SDL_WINDOWEVENT && current.window.event == SDL_WINDOWEVENT_RESIZED) {
-            resizeWindow();
-        } else if (current.type == SDL_DROPFILE && current.drop.file != nullptr) {
-            LOG_INFO("File dropped: '%s'", current.drop.file);
-        }
+    // Any change of size (the user's, the desktop's, a mode switch) refits the canvas, playing
+    // or in tool mode: a window drawn at its old size shows the picture cut off in a corner.
+    if (current.type == SDL_WINDOWEVENT &&
+        (current.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || current.window.event == SDL_WINDOWEVENT_RESIZED)) {
+        resizeWindow();
+    } else if (Settings::gui.tool && current.type == SDL_DROPFILE && current.drop.file != nullptr) {
+        LOG_INFO("File dropped: '%s'", current.drop.file);
     }
 
     followMouse(current);

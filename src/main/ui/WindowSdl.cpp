@@ -51,7 +51,7 @@ bool WindowSdl::open() {
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (fullscreen) {
-        flags |= SDL_WINDOW_FULLSCREEN;
+        flags |= fullscreenFlag();
     }
     if (Settings::gui.tool) {
         flags |= SDL_WINDOW_RESIZABLE;
@@ -126,12 +126,32 @@ void WindowSdl::setCursor(bool show) {
     SDL_ShowCursor(show || Settings::gui.editor ? SDL_ENABLE : SDL_DISABLE);
 }
 
+Uint32 WindowSdl::fullscreenFlag() const {
+    // A mode the display cannot show (a 1920 x 1080 demo on a 1366 x 768 laptop or projector)
+    // would leave a window larger than the screen, the picture cut off in a corner. The
+    // desktop's own mode then, with the picture letterboxed into it.
+    SDL_DisplayMode wanted{};
+    wanted.w = static_cast<int>(width);
+    wanted.h = static_cast<int>(height);
+    SDL_DisplayMode closest{};
+    if (SDL_GetClosestDisplayMode(0, &wanted, &closest) != nullptr && closest.w == wanted.w && closest.h == wanted.h) {
+        return SDL_WINDOW_FULLSCREEN;
+    }
+    SDL_DisplayMode desktop{};
+    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+        LOG_INFO("The display has no %ux%u mode: full screen in the desktop's %dx%d, the picture fitted in", width, height, desktop.w,
+                 desktop.h);
+    }
+    return SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
 bool WindowSdl::setFullscreen(bool fullscreen_) {
     fullscreen = fullscreen_;
     if (sdlWindow == nullptr) {
         return true;
     }
-    if (SDL_SetWindowFullscreen(sdlWindow, fullscreen ? SDL_WINDOW_FULLSCREEN : 0) == 0) {
+    if (SDL_SetWindowFullscreen(sdlWindow, fullscreen ? fullscreenFlag() : 0) == 0) {
+        resize();
         return true;
     }
     LOG_WARNING("Could not setup fullscreen=%s, error: %s", fullscreen ? "true" : "false", SDL_GetError());
@@ -139,6 +159,7 @@ bool WindowSdl::setFullscreen(bool fullscreen_) {
         return false;
     }
     if (SDL_SetWindowFullscreen(sdlWindow, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+        resize();
         return true;
     }
     LOG_ERROR("Could not setup fallback fullscreen=%s, error: %s", "true", SDL_GetError());

@@ -35,6 +35,10 @@ public:
     SDL_GLContext getGlContext() const { return glContext; }
 
 private:
+    // SDL_WINDOW_FULLSCREEN when the display has the window's size as a mode, else the
+    // desktop's mode (SDL_WINDOW_FULLSCREEN_DESKTOP).
+    Uint32 fullscreenFlag() const;
+
     SDL_Window* sdlWindow = nullptr;
     bool fullscreen = false;
     SDL_GLContext glContext = nullptr;

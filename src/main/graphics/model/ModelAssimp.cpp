@@ -350,6 +350,13 @@ void ModelAssimp::handleMaterial(const aiMaterial& source) {
         material->setTexture(texture, kind.unit);
         LOG_DEBUG("Attempting to add texture unit: %s (0x%p), unit:%d", path.C_Str(), static_cast<void*>(texture), kind.unit);
     }
+    // The ambient term multiplies the ambient map. Without one, the default white texture would
+    // make the ambient light paint the surface in the ambient colour alone: Blender's exports
+    // ("Ka 1 1 1" with a map_Kd) came out solid white under the default light. The picture on
+    // the surface is what the ambient light lights, so it stands in for the missing map.
+    if (material->getTexture(1) == nullptr && material->getTexture(0) != nullptr) {
+        material->setTexture(material->getTexture(0), 1);
+    }
     LOG_DEBUG("Material: %s, file:%s", material->toString().c_str(), getFilePath().c_str());
     addMaterial(material);
 }

@@ -143,7 +143,8 @@ Player.prototype.definitionFailed = function (scene, layer, animation, mark, e) 
     var message = String(e);
     if (animation.error !== message) {
         animation.error = message;
-        loggerError("SCRIPT ERROR: animation in scene '" + scene.name + "', layer '" + layer + "': " + message);
+        loggerError("SCRIPT ERROR: animation in scene '" + scene.name + "', layer '" + layer + "'" +
+            (animation.sourcePlace ? " (defined at " + animation.sourcePlace + ")" : "") + ": " + message);
         loggerDebug("ERROR JSON: " + Utils.toJsonString(animation));
     }
 };

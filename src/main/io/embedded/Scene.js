@@ -113,7 +113,8 @@ Scene.prototype.redirectFboImage = function (image, fboName) {
 Scene.prototype.createPassToFboDefinition = function (animation, layer, action) {
     var definition = {
         fbo: {name: animation.passToFbo.name, action: action},
-        layer: layer !== undefined ? layer : animation.layer
+        layer: layer !== undefined ? layer : animation.layer,
+        sourcePlace: animation.sourcePlace
     };
     if (animation.start !== undefined) {
         definition.start = animation.start;
@@ -172,12 +173,14 @@ Scene.DEFINITION_KEYS = ["start", "duration", "end", "layer", "image", "text", "
     "specularColor", "perspective", "position", "target", "up", "color", "scale", "angle", "pivot", "shader",
     "passToFbo", "sync", "initFunction", "runFunction", "deinitFunction", "additive", "align", "canvasWidth",
     "canvasHeight", "uv", "clearDepthBuffer", "shape", "positionObject", "targetObject", "cameraRelativePosition",
-    "cameraRelativeTarget", "lightRelativePosition", "objectCamera", "objectLighting", "simpleColors", "fps", "frame"];
+    "cameraRelativeTarget", "lightRelativePosition", "objectCamera", "objectLighting", "simpleColors", "fps", "frame",
+    "sourcePlace"];
 
 // One warning for each likely mistake in a definition as written: a misspelt key, a duration of
 // zero or less, an end before the start. The logger adds the Demo.js line of the call.
 Scene.prototype.warnAboutMistakes = function (animation) {
-    var what = "Animation definition in scene '" + this.name + "'";
+    var what = "Animation definition" + (animation.sourcePlace ? " at " + animation.sourcePlace : "") + " in scene '" +
+        this.name + "'";
     for (var key in animation) {
         if (Scene.DEFINITION_KEYS.indexOf(key) !== -1) {
             continue;
@@ -258,6 +261,10 @@ Scene.prototype.addAnimation = function (animations) {
         if (!Utils.isObject(animation)) {
             this.setAnimationError(animation, "PARSE", "Animation definition must be an object in scene '" + this.name + "'");
             continue;
+        }
+        // Where the author wrote it (its own line in Demo.js), for every later message about it.
+        if (animation.sourcePlace === undefined) {
+            animation.sourcePlace = scriptCallerPlace(i);
         }
         try {
             this.addOneAnimation(animation);

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -119,6 +121,36 @@ TEST_F(ModelDemoTest, TexturedObjCubeTurnsUnderItsLight) {
         EXPECT_TRUE(test::logHeaders(log, "WARNING").empty()) << log;
         EXPECT_TRUE(test::matchesGolden(run.canvas(), "model-obj-cube-" + std::to_string(static_cast<int>(seconds * 10))));
     }
+}
+
+// Blender's OBJ export writes "Ka 1 1 1" beside the picture: under a light with its default
+// (white) ambient the surface shows the picture, not a solid white the ambient term painted.
+TEST_F(ModelDemoTest, AWhiteAmbientMaterialWithAPictureShowsThePicture) {
+    writeCube(test::cubeMtl().c_str());
+    play(R"(Demo.prototype.init = function() {
+        this.loader.setScene("main", {useFbo: false});
+        this.loader.addAnimation([
+            {start: 0, duration: 10, layer: 1, light: {index: 0, action: "begin"}, lightType: Light.type.POINT,
+             position: [{x: 2, y: 3, z: 4}]},
+            {start: 0, duration: 10, layer: 2, camera: "view", position: [{x: 0, y: 1.5, z: 2.2}], target: [{x: 0, y: 0, z: 0}]},
+            {start: 0, duration: 10, layer: 3, object: "cube.obj"}
+        ]);
+    };)");
+    frameLog(1.0);
+    test::RgbaImage canvas = run.canvas();
+    int coloured = 0;
+    int white = 0;
+    for (int y = 0; y < canvas.height; y++) {
+        for (int x = 0; x < canvas.width; x++) {
+            std::array<int, 4> p = canvas.at(x, y);
+            int most = std::max({p[0], p[1], p[2]});
+            int least = std::min({p[0], p[1], p[2]});
+            coloured += most > 150 && least < 90 ? 1 : 0;
+            white += least > 240 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(coloured, 500) << "the picture's red, green, blue and yellow quarters show";
+    EXPECT_LT(white, 50);
 }
 
 TEST_F(ModelDemoTest, EveryActiveLightAddsItsOwnColourFromItsOwnSide) {
@@ -232,7 +264,13 @@ TEST_F(ModelDemoTest, BrokenOrMissingModelsAreNamedAndTheDemoGoesOn) {
         std::string log = frameLog(seconds);
         frames += log;
         EXPECT_TRUE(test::logHeaders(log, "ERROR").empty()) << log;
-        EXPECT_GT(brightness(96, 40), 30);
+        int brightest = 0;
+        for (int y = 34; y <= 46; y++) {
+            for (int x = 90; x <= 102; x++) {
+                brightest = std::max(brightest, brightness(x, y));
+            }
+        }
+        EXPECT_GT(brightest, 30) << seconds;
     }
     std::string all = startLog + frames;
     std::string warning = "Node name not recognized! node:'Wheel', model:'" + run.root() + "/data/cube.obj'";

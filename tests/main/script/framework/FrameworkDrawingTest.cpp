@@ -283,7 +283,9 @@ TEST_F(FrameworkDrawingTest, ThrowingDefinitionAndMissingSceneLeaveTheStacksAndT
         this.loader.addSceneToTimeline([{scene: "s", layer: 1}, {scene: "missing", layer: 2}, {scene: "show", layer: 3}]);
     };)");
 
-    const std::string definitionError = "SCRIPT ERROR: animation in scene 's', layer '000002': Error: broken on purpose";
+    // Named at the line the definition was written on, not the call's last line (9).
+    const std::string definitionError =
+        "SCRIPT ERROR: animation in scene 's', layer '000002' (defined at " + run.root() + "/data/Demo.js:5): Error: broken on purpose";
     const std::string timelineError = "Timeline error: Error: Scene not found 'missing'";
     // The first frame, drawn by start-up, already meets both errors.
     std::string log = startLog + frameLog(0.0);
@@ -340,6 +342,23 @@ TEST_F(FrameworkDrawingTest, AnnouncedResourcesFillTheLoadingProgress) {
     EXPECT_EQ(test::ScriptRunner().value("Effect.effects['Demo'].loader.resourceCount"), "1");
     EXPECT_DOUBLE_EQ(run.player().getProgress(), 1.0);
     EXPECT_TRUE(near(at(1.0, 960, 540), RED));
+}
+
+TEST_F(FrameworkDrawingTest, ATextWithoutAPositionStandsInTheMiddleOfTheCanvas) {
+    run.write("font.ttf", test::readFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    play(R"(Demo.prototype.init = function() { this.loader.addAnimation([
+        {start: 0, duration: 10, layer: 1, text: {string: "MMMM", name: "font.ttf"}, scale: [{uniform2d: 3}]}
+    ]); };)");
+    std::string log = frameLog(1.0);
+    // White letters around the centre; the canvas's corners stay black (centred on the bottom-left
+    // corner, three quarters of the text would be off the canvas and the rest in that corner).
+    int lit = 0;
+    for (double x = 760; x <= 1160; x += 20) {
+        lit += pixel(x, 540)[0] > 128 ? 1 : 0;
+    }
+    EXPECT_GT(lit, 5) << log;
+    EXPECT_TRUE(near(pixel(10, 10), Rgba{0, 0, 0, 255})) << log;
+    EXPECT_TRUE(near(pixel(60, 40), Rgba{0, 0, 0, 255})) << log;
 }
 
 TEST_F(FrameworkDrawingTest, AdditiveImagesAddUpAndLeaveLaterDrawingBlendedAsUsual) {
@@ -471,7 +490,7 @@ TEST_F(FrameworkDrawingTest, LayerWalkDrawsWhatTheScriptLoopAndSettersDrew) {
 TEST_F(FrameworkDrawingTest, MissingPictureIsDrawnAsACheckeredPlaceholder) {
     play("Demo.prototype.init = function() { this.loader.addAnimation([{start: 0, duration: 5, layer: 1, image: 'gone.png',"
          " scale: [{uniform2d: 10}]}]); };");
-    EXPECT_NE(startLog.find("Funky situation: image NULL. filename:'gone.png' (not found at '"), std::string::npos) << startLog;
+    EXPECT_NE(startLog.find("Could not load picture 'gone.png': not found at '"), std::string::npos) << startLog;
     run.renderAt(1.0);
     // 64 x 64 texels scaled ten times: squares of 80 canvas units, eight canvas pixels.
     bool magenta = false;

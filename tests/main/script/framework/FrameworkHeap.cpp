@@ -173,6 +173,8 @@ testDouble("interpolate", function (p, start, end) {
 // The engine's one call that sets an image definition's lists, recorded as the setter calls it
 // stands for (with the values the engine's list evaluation gives), so that the calls of a
 // drawn definition read as before.
+// Where a definition was written: the engine's answer needs a demo script on the call stack.
+this.scriptCallerPlace = function () { return ""; };
 this.setTextureAnimation = function (ptr, time, animation) {
     function values(key, defaults) {
         return evaluateAnimationList(time, animation, animation[key], defaults, key);

@@ -206,7 +206,7 @@ TEST_F(FrameworkNativesTest, ImageThatDidNotLoadDrawsNothingAndRaisesNothing) {
                             " missing.setColor(255, 255, 255, 255); missing.draw(); };");
     EXPECT_FALSE(truth("loaded"));
     EXPECT_TRUE(truth("missing.ptr === undefined && missing.id === undefined"));
-    EXPECT_NE(log.find("ERROR:\nError in initializing image 'missing.png'"), std::string::npos) << log;
+    EXPECT_NE(log.find("ERROR:\nCould not load picture 'missing.png': not found at '"), std::string::npos) << log;
     testing::internal::CaptureStdout();
     run.renderAt(1.0);
     log = testing::internal::GetCapturedStdout();

@@ -245,16 +245,15 @@ TEST_F(NativesImageTest, MissingImagesAndTheSpectrumGiveEmptyObjectsWithTheirMes
     std::string log = script.log("JSON.stringify(imageLoadImage('fft0'))", &result);
     EXPECT_EQ(result, "{}");
     size_t fft = log.find("WARNING:\nImage from FFT can't be created, FFT texture not initialized! filename:'fft0'");
-    size_t funky = log.find("ERROR:\nFunky situation: image NULL. filename:'fft0'");
     size_t failed = log.find("ERROR:\nError in initializing image 'fft0'");
-    EXPECT_LT(fft, funky) << log;
-    EXPECT_LT(funky, failed) << log;
+    EXPECT_LT(fft, failed) << log;
     EXPECT_NE(failed, std::string::npos) << log;
 
+    // A missing picture is one message with the reason and the places looked in.
     log = script.log("JSON.stringify(imageLoadImage('nothing.png'))", &result);
     EXPECT_EQ(result, "{}");
-    EXPECT_NE(log.find("Funky situation: image NULL. filename:'nothing.png'"), std::string::npos) << log;
-    EXPECT_NE(log.find("Error in initializing image 'nothing.png'"), std::string::npos) << log;
+    EXPECT_NE(log.find("ERROR:\nCould not load picture 'nothing.png': not found at '"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR:", log.find("ERROR:") + 1), std::string::npos) << "said once\n" << log;
 }
 
 TEST_F(NativesImageTest, HandlesOfReleasedQuadsAndDestroyedFrameBuffersFailTheirLookup) {
