@@ -147,11 +147,16 @@ Demo.prototype.initTunnel = function() {
     ]);
     var greetings = ["greetings to", "everyone in the front row", "shader coders at 3 a.m.",
                      "the sox manual", "and you, for watching"];
+    // The greetings stand left of the tunnel's heart on a dark glass band, so the rings running
+    // behind them do not cut through the letters.
+    this.loader.addAnimation({start: 2, end: 14, layer: 3, image: "_embedded/defaultWhite.png",
+        position: [{x: 440, y: 520}], scale: [{x: 0, y: 0.5}, {duration: 0.5, x: 0.44}],
+        color: [{r: 0, g: 0, b: 12, a: 0}, {duration: 0.5, a: 120}, {start: 13, duration: 1, a: 0}]});
     for (var i = 0; i < greetings.length; i++) {
         var lands = 2 + i * 2;
         this.loader.addAnimation({start: lands, end: 14, layer: 4,
             text: {string: greetings[i], name: i === 0 ? "fonts/DejaVuSansMono-Bold.ttf" : "fonts/DejaVuSans-ExtraLight.ttf"},
-            position: [{x: 420, y: 700 - i * 90}, {duration: 0.5, x: 560}],
+            position: [{x: 300, y: 700 - i * 90}, {duration: 0.5, x: 440}],
             scale: [{uniform2d: i === 0 ? 1.2 : 1.5}],
             color: [{r: 255, g: i === 0 ? 150 : 255, b: i === 0 ? 80 : 255, a: 0}, {duration: 0.5, a: 255},
                     {start: 13, duration: 1, a: 0}]});

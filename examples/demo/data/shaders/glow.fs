@@ -11,8 +11,10 @@ uniform sampler2D texture0;
 uniform float glow;
 uniform float aberration;
 
+// From a small mip level: taps on the full picture would lay sharp copies of the letters around
+// them (square blocks around the title); the small level blurs them into one soft glow.
 vec3 bright(vec2 uv) {
-    vec3 c = texture(texture0, uv).rgb;
+    vec3 c = textureLod(texture0, uv, 4.0).rgb;
     return max(c - vec3(0.45), vec3(0.0));
 }
 
