@@ -317,7 +317,7 @@ struct OwnXServer {
     pid_t pid = -1;
     std::string display;
 
-    OwnXServer() {
+    explicit OwnXServer(const std::string& screen = "320x200x24") {
         int pipeEnds[2];
         if (pipe(pipeEnds) != 0) {
             return;
@@ -326,7 +326,7 @@ struct OwnXServer {
         if (pid == 0) {
             close(pipeEnds[0]);
             std::string fd = std::to_string(pipeEnds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "320x200x24", nullptr);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", screen.c_str(), nullptr);
             _exit(127);
         }
         close(pipeEnds[1]);
@@ -376,6 +376,34 @@ TEST(EngineExecutableTest, LosingTheDisplayEndsTheEngine) {
     EXPECT_EQ(result.exitCode, 1) << "-1: still running a minute later\n" << result.output;
     EXPECT_NE(result.output.find("The engine was ended while it ran (was its display closed?); leaving at once"), std::string::npos)
         << result.output;
+}
+
+// Full screen on displays smaller than the canvas (a 1920 x 1080 demo on a laptop): the display
+// has no such mode, so the window takes the desktop's and the picture is fitted in with bars.
+TEST(EngineExecutableTest, FullScreenOnASmallerDisplayFillsItLetterboxed) {
+    struct Case {
+        const char* screen;
+        const char* window;
+    };
+    const Case cases[] = {
+        {"320x200x24", "Window dimensions: size:320x200, canvasPosition:0x10, canvasSize:320x180"},
+        {"342x192x24", "Window dimensions: size:342x192, canvasPosition:0x0, canvasSize:341x192"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        test::TempDir dir;
+        dir.write("data/Demo.js", "Demo.prototype.init = function() {};\n"
+                                  "Demo.prototype.run = function() { inputSetUserExit(true); };\n");
+        dir.write("data/script.json", R"({"length": 5, "song": ""})");
+        OwnXServer server(c.screen);
+        ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+        test::ProcessResult result = test::runEngine({"--project-path=data", "--show-menu=false", "--log-level=1"}, dir.path(),
+                                                     {{"DISPLAY", server.display}, {"SDL_VIDEODRIVER", "x11"}}, 60);
+        std::string log = test::readFile(dir.file("stdout.log"));
+        EXPECT_EQ(result.exitCode, 0) << result.output << log;
+        EXPECT_NE(log.find("The display has no 1920x1080 mode: full screen in the desktop's"), std::string::npos) << log;
+        EXPECT_NE(log.find(c.window), std::string::npos) << log;
+    }
 }
 
 // A "stdout.log" that is a link to one of the user's files is not followed.

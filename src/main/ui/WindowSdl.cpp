@@ -50,14 +50,23 @@ bool WindowSdl::open() {
     setOpenGlAttribute(SDL_GL_CONTEXT_MINOR_VERSION, static_cast<int>(graphics.openGlVersionMinor));
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    int createWidth = static_cast<int>(width);
+    int createHeight = static_cast<int>(height);
     if (fullscreen) {
-        flags |= fullscreenFlag();
+        Uint32 mode = fullscreenFlag();
+        flags |= mode;
+        SDL_DisplayMode desktop{};
+        // Made at the desktop's size from the start: without a window manager to resize it, a
+        // window made larger than the screen stays so, and only its corner is seen.
+        if (mode == SDL_WINDOW_FULLSCREEN_DESKTOP && SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+            createWidth = desktop.w;
+            createHeight = desktop.h;
+        }
     }
     if (Settings::gui.tool) {
         flags |= SDL_WINDOW_RESIZABLE;
     }
-    sdlWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(width),
-                                 static_cast<int>(height), flags);
+    sdlWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, createWidth, createHeight, flags);
     if (sdlWindow == nullptr) {
         LOG_FATAL("Window could not be created. error: %s", SDL_GetError());
         return false;
