@@ -14,6 +14,7 @@
 #include "EnginePlayer.h"
 
 #include "BuildInfo.h"
+#include "DemoSettingsFile.h"
 #include "Logger.h"
 #include "ProgressBar.h"
 #include "Settings.h"
@@ -231,6 +232,12 @@ bool EnginePlayer::init() {
     loadBuiltInScript("_embedded/Settings.js");
     DemoSettings::loadDemoSettings("script.json");
     demoSettingsJustRead = true;
+    // Made before the watcher starts and kept until it has stopped: the watcher walks it.
+    if (Settings::gui.tool) {
+        demoSettingsFile = std::make_unique<DemoSettingsFile>("script.json");
+        demoSettingsFile->markRead();
+        demoSettingsFile->setReloadListener([this]() { demoSettingsReloaded(); });
+    }
     ScriptEngine::getInstance().synchronizeSettings();
     for (const char* name : FRAMEWORK_SCRIPTS) {
         loadBuiltInScript(name);
@@ -550,7 +557,35 @@ void EnginePlayer::reloadChangedFiles() {
     setLoggerPrintState("RUN");
 }
 
+void EnginePlayer::demoSettingsReloaded() {
+    ScriptEngine::getInstance().synchronizeSettings();
+    updateEndTime();
+    resetTitle();
+    fps.setTargetFps(Settings::demo.targetFps);
+    // The song plays on from where the demo is, a new one from the same time.
+    AudioFile* playing = audio->getAudioFile();
+    const std::string& song = Settings::demo.song;
+    if (playing == nullptr || File(song).getFilePath() != playing->getFilePath()) {
+        double seconds = timer.getTimeInSeconds();
+        if (File::staysInsideDemoFolders(song) && audio->load(song.c_str()) && audio->play()) {
+            timer.synchronizeToAudio(audio);
+            timer.setTimeInSeconds(seconds);
+        }
+    }
+    // The scripts read the settings when they run: the timeline, tempo and length they build on.
+    for (Script* script : MemoryManager<Script>::getInstance().snapshot()) {
+        if (script->getFileScope() == FileScope::PROJECT) {
+            script->load();
+        }
+    }
+    forceRedraw();
+    LOG_INFO("Demo settings reloaded: length %.2f s, %.1f beats per minute", Settings::demo.length, Settings::demo.beatsPerMinute);
+}
+
 void EnginePlayer::collectWatchedFiles(std::vector<File*>& files) {
+    if (demoSettingsFile != nullptr) {
+        files.push_back(demoSettingsFile.get());
+    }
     for (Image* image : MemoryManager<Image>::getInstance().snapshot()) {
         files.push_back(image);
     }
@@ -884,6 +919,7 @@ bool EnginePlayer::exit() {
     progressBar = nullptr;
     // Before any cache is cleared: the watcher walks their files.
     fileRefreshManager->exit();
+    demoSettingsFile.reset();
     MemoryManager<Script>::getInstance().clear();
     ScriptEngine::getInstance().exit();
     // The canvas quad shows a texture of the frame buffer cache: gone before it.

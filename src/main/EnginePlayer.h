@@ -23,6 +23,7 @@
 #include <vector>
 
 class Camera;
+class DemoSettingsFile;
 class EditorGui;
 class Fbo;
 class FileRefreshManager;
@@ -127,6 +128,8 @@ private:
     // pauses there instead (holdAtEnd, before the frame is drawn).
     bool reachedEnd();
     void holdAtEnd();
+    // script.json was edited: its new values take effect and the demo's scripts run again.
+    void demoSettingsReloaded();
     // Hot reload between frames, as the frame step does it.
     void reloadChangedFiles();
     // The broken watched files, first failure first, into the overlay and (the first) into
@@ -181,6 +184,8 @@ private:
     // The demo time of the previous frame: a paused timer that moved asks for a redraw.
     uint64_t previousTime = 0;
     std::unique_ptr<EditorGui> editorGui;
+    // script.json, watched in tool mode.
+    std::unique_ptr<DemoSettingsFile> demoSettingsFile;
     std::unique_ptr<Recorder> recorder;
     bool captureArmed = false;
     // Frames drawn during an export reach the window only now and then, so the window (and a

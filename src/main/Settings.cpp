@@ -741,14 +741,21 @@ void DemoSettings::setLoadListener(LoadListener listener) {
 }
 
 bool DemoSettings::loadDemoSettings(std::string path) {
+    std::string failure;
+    return loadDemoSettings(std::move(path), failure);
+}
+
+bool DemoSettings::loadDemoSettings(std::string path, std::string& failure) {
     std::string resolved = File(path).getFilePath();
     std::string content;
     std::string reason;
     if (!readWholeFile(resolved, content, reason)) {
         if (reason.empty()) {
             LOG_TRACE("Settings file not found: '%s'", resolved.c_str());
+            failure = "not found";
         } else {
             LOG_ERROR("Could not read settings file '%s': %s", resolved.c_str(), reason.c_str());
+            failure = reason;
         }
         return false;
     }
@@ -756,6 +763,7 @@ bool DemoSettings::loadDemoSettings(std::string path) {
     std::string error;
     if (!applyDemoDocument(content, resolved, error)) {
         LOG_ERROR("Could not parse json! file:'%s', message:'%s'", resolved.c_str(), error.c_str());
+        failure = error + "; the settings before stay";
         return false;
     }
     return true;

@@ -149,6 +149,8 @@ struct DemoSettings {
     nlohmann::json custom = nlohmann::json::object();
 
     static bool loadDemoSettings(std::string path);
+    // The same, with what was wrong when it fails (for the tool's error overlay).
+    static bool loadDemoSettings(std::string path, std::string& failure);
     static bool loadDemoSettingsFromString(std::string json);
     static bool saveDemoSettings(std::string path);
     static std::string serialize();

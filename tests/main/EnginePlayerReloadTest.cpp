@@ -188,6 +188,53 @@ TEST(EnginePlayerReloadTest, EachKindOfFileReloadsOnceAndTheNextFrameShowsIt) {
     }
 }
 
+// script.json saved while the tool runs: its length, tempo and what the demo's scripts read
+// from it take effect at once; a broken save keeps the settings before and is shown.
+TEST(EnginePlayerReloadTest, AnEditedScriptJsonTakesEffectAndABrokenOneIsShown) {
+    test::PlayerRun run;
+    useToolSettings();
+    const std::string drawsCustomRed = "Demo.prototype.init = function() {\n"
+                                       "    this.loader.addAnimation([{start: 0, duration: 100, layer: 1,\n"
+                                       "        image: '_embedded/defaultWhite.png', scale: [{uniform2d: 100}],\n"
+                                       "        color: [{r: Settings.demo.custom.red, g: 0, b: 0}]}]);\n"
+                                       "};\n";
+    run.write("Demo.js", drawsCustomRed);
+    run.write("script.json", R"({"length": 20, "beatsPerMinute": 120, "custom": {"red": 255}})");
+    ASSERT_TRUE(run.start(64, 36));
+    EnginePlayer& player = run.player();
+    run.renderAt(1.0);
+    EXPECT_NEAR(centre(run)[0], 255, 2);
+
+    std::string log = test::captureOutput([&]() {
+        save(run, "script.json", R"({"length": 30, "beatsPerMinute": 140, "custom": {"red": 0}})");
+        ASSERT_TRUE(reloadAndRender(run));
+    });
+    EXPECT_DOUBLE_EQ(Settings::demo.length, 30.0);
+    EXPECT_DOUBLE_EQ(player.getTimer()->getBeatsPerMinute(), 140.0);
+    EXPECT_NEAR(centre(run)[0], 0, 2) << log;
+    EXPECT_NE(log.find("Demo settings reloaded: length 30.00 s, 140.0 beats per minute"), std::string::npos) << log;
+
+    log = test::captureOutput([&]() {
+        save(run, "script.json", R"({"length": 40, "custom": )");
+        ASSERT_TRUE(reloadAndRender(run));
+        player.processFrame();
+    });
+    EXPECT_DOUBLE_EQ(Settings::demo.length, 30.0) << "the settings before stay";
+    const std::vector<FileErrorReport>& reports = player.getErrorOverlay().getReports();
+    ASSERT_EQ(reports.size(), 1u) << log;
+    EXPECT_EQ(reports[0].file, run.root() + "/data/script.json");
+    EXPECT_NE(reports[0].message.find("the settings before stay"), std::string::npos) << reports[0].message;
+
+    // Mended, and reloaded with everything else (Ctrl+5): the report goes.
+    save(run, "script.json", R"({"length": 50, "custom": {"red": 128}})");
+    log = test::captureOutput([&]() {
+        ASSERT_TRUE(reloadAndRender(run));
+        player.processFrame();
+    });
+    EXPECT_DOUBLE_EQ(Settings::demo.length, 50.0);
+    EXPECT_TRUE(player.getErrorOverlay().getReports().empty()) << log;
+}
+
 TEST(EnginePlayerReloadTest, ASongSavedAgainIsDecodedAgainAndKeepsPlaying) {
     test::PlayerRun run;
     useToolSettings();
