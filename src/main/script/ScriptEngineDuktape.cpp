@@ -1,6 +1,7 @@
 #include "script/ScriptEngineDuktape.h"
 
 #include "Settings.h"
+#include "io/FileContents.h"
 #include "io/ManagedMemoryObject.h"
 #include "script/Script.h"
 #include "time/Watchdog.h"
@@ -240,6 +241,51 @@ int lineInStack(const std::string& stack, const std::string& fileName) {
     return line;
 }
 
+// Duktape gives a call of something that is not a function ("undefined not callable
+// (property 'addAnimations' of ...)") the line of the statement before the call. The call is
+// the first use of that name from there on, within a few lines; 0 when the text does not show
+// it.
+int lineOfMissingMethodCall(const std::string& path, int namedLine, const std::string& message) {
+    const std::string marker = "not callable (property '";
+    size_t at = message.find(marker);
+    if (at == std::string::npos || namedLine <= 0) {
+        return 0;
+    }
+    size_t nameStart = at + marker.size();
+    size_t nameEnd = message.find('\'', nameStart);
+    if (nameEnd == std::string::npos || nameEnd == nameStart) {
+        return 0;
+    }
+    std::string name = message.substr(nameStart, nameEnd - nameStart);
+    std::string text;
+    if (!readWholeFile(path, text)) {
+        return 0;
+    }
+    constexpr int LINES_AFTER = 20;
+    int line = 1;
+    size_t position = 0;
+    while (line < namedLine && position < text.size()) {
+        position = text.find('\n', position);
+        if (position == std::string::npos) {
+            return 0;
+        }
+        position++;
+        line++;
+    }
+    for (; line < namedLine + LINES_AFTER && position < text.size(); line++) {
+        size_t end = text.find('\n', position);
+        std::string lineText = text.substr(position, end == std::string::npos ? std::string::npos : end - position);
+        if (lineText.find("." + name + "(") != std::string::npos || lineText.find("." + name + " (") != std::string::npos) {
+            return line;
+        }
+        if (end == std::string::npos) {
+            break;
+        }
+        position = end + 1;
+    }
+    return 0;
+}
+
 // The error value on top of the stack as text, and its line in `fileName`: where it was
 // raised, or, when it was raised in a file the script called (the framework, a native), the
 // line of the script's call found in the stack trace.
@@ -263,6 +309,10 @@ void describeError(duk_context* ctx, const std::string& fileName, std::string& e
         }
     }
     error = duk_safe_to_string(ctx, -1);
+    int call = lineOfMissingMethodCall(fileName, line, error);
+    if (call > 0) {
+        line = call;
+    }
 }
 
 }  // namespace

@@ -51,11 +51,11 @@ TEST(DemoScriptTest, BrokenDemoIsLoggedAndThePlayerRunsToTheEnd) {
          "ERROR:\neval failed for 'Effect.run(\"Demo\")': ReferenceError: identifier 'undefinedFunction' undefined (data/Demo.js:2)\n"},
         {"throws in init", "Demo.prototype.init = function() { throw new Error('in init'); };\n",
          "ERROR:\neval failed for 'Effect.init(\"Demo\")': Error: in init (data/Demo.js:1)\n"},
-        // Raised by the interpreter inside the call: the message names the author's file (the
-        // interpreter's line for its own errors is only near the call, so it is not checked).
+        // Raised by the interpreter inside the call: it names the statement before a call of a
+        // missing method (2); the message names the call's own line.
         {"type error in init", "Demo.prototype.init = function() {\n    var loader = {};\n    loader.addAnimations([]);\n};\n",
          "ERROR:\neval failed for 'Effect.init(\"Demo\")': TypeError: undefined not callable (property 'addAnimations' of "
-         "[object Object]) (data/Demo.js:"},
+         "[object Object]) (data/Demo.js:3)"},
         {"framework call fails in init", "Demo.prototype.init = function() {\n\n    Effect.run('Nothing');\n};\n",
          "ERROR:\neval failed for 'Effect.init(\"Demo\")': Error: Effect 'Nothing' is not initialized (its script or its "
          "init failed: the first error in the log says why) (data/Demo.js:3)\n"},
