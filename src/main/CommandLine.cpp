@@ -3,6 +3,7 @@
 #include "BuildInfo.h"
 #include "Settings.h"
 #include "io/File.h"
+#include "script/ScriptReference.h"
 
 #include <cmath>
 #include <cstdio>
@@ -41,6 +42,7 @@ enum OptionIndex {
     GLSL_VALIDATOR = 20,
     GLSL_VALIDATOR_COMMAND = 21,
     EXPORT = 22,
+    SCRIPT_REFERENCE = 23,
 };
 
 using option::Arg;
@@ -49,6 +51,7 @@ const option::Descriptor USAGE[] = {
     {UNKNOWN, 0, "", "", Arg::None, "USAGE: engine [options]\n\nOptions:"},
     {HELP, 0, "", "help", Arg::None, "  --help                              Show this help and exit."},
     {VERSION, 0, "", "version", Arg::None, "  --version                           Show the version and build date and exit."},
+    {SCRIPT_REFERENCE, 0, "", "script-reference", Arg::None, "  --script-reference                  Print the script reference (Markdown) and exit."},
     {LOG_FILE, 0, "", "log-file", Arg::Required, "  --log-file=<file>                   Write the log to this file (default stdout.log)."},
     {LOG_LEVEL, 0, "", "log-level", Arg::Required, "  --log-level=<level>                 Log from this level up: 0 trace, 1 debug, 2 info, 3 warning, 4 error."},
     {SETTINGS_FILE, 0, "", "settings-file", Arg::Required, "  --settings-file=<file>              Read the user's settings from this file."},
@@ -241,6 +244,10 @@ int CommandLine::apply(const std::string& argv0, const std::vector<std::string>&
         out << ENGINE_VERSION << " (" << BUILD_COMMIT_ID << " " << BUILD_TIMESTAMP << ")\n";
         return 0;
     }
+    if (parser.option(SCRIPT_REFERENCE) != nullptr) {
+        out << ScriptReference::generate();
+        return 0;
+    }
     if (parser.option(TOOL) != nullptr) {
         if (!readBoolean(TOOL, Settings::gui.tool)) return 1;
         Settings::window.verticalSync = false;
@@ -363,7 +370,8 @@ bool CommandLine::redirectStandardOutput() {
 
 bool CommandLine::asksOnlyForInformation(const std::vector<std::string>& arguments) {
     option::Parser parser(USAGE, arguments);
-    return !parser.error() && (parser.option(HELP) != nullptr || parser.option(VERSION) != nullptr);
+    return !parser.error() && (parser.option(HELP) != nullptr || parser.option(VERSION) != nullptr ||
+                               parser.option(SCRIPT_REFERENCE) != nullptr);
 }
 
 std::string CommandLine::findLogFileOption(const std::vector<std::string>& arguments) {

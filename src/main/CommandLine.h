@@ -38,7 +38,7 @@ public:
 
     // The value of --log-file among the arguments (excluding argv[0]), or empty.
     static std::string findLogFileOption(const std::vector<std::string>& arguments);
-    // The arguments ask for help or the version, which end the program at once.
+    // The arguments ask for help, the version or the script reference, which end the program at once.
     static bool asksOnlyForInformation(const std::vector<std::string>& arguments);
 
     // The export the command line asked for (--export), if any; reset by every apply().

@@ -2,7 +2,7 @@
 //   one frame ........................ render, showResourceWindows, showShaderProgram
 //   the menu bar ..................... showEditorMenuBar, showViewMenu, showAudioSyncMenu, saveSettings
 //   popups and windows of the menus .. showNewSyncVariable, showActiveCamera, showDocumentation,
-//                                      showAbout, showExportVideo
+//                                      showScriptReference, showAbout, showExportVideo
 
 #include "editor/EditorGui.h"
 
@@ -24,6 +24,7 @@
 #include "graphics/ShaderProgramOpenGl.h"
 #include "io/MemoryManager.h"
 #include "script/Script.h"
+#include "script/ScriptReference.h"
 #include "sync/SyncRocket.h"
 #include "time/Timer.h"
 #include "ui/Input.h"
@@ -37,6 +38,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 
 namespace {
 
@@ -109,6 +111,7 @@ void EditorGui::render() {
     showResourceWindows();
     showActiveCamera();
     showDocumentation();
+    showScriptReference();
     // Popups last: Dear ImGui places windows that appear while a modal popup is open behind
     // it, which needs the popup to be the newest window of the frame.
     showNewSyncVariable();
@@ -236,6 +239,9 @@ void EditorGui::showEditorMenuBar() {
         if (ImGui::BeginMenu("Help")) {
             if (ImGui::MenuItem("Documentation")) {
                 openDocumentation = true;
+            }
+            if (ImGui::MenuItem("Script reference")) {
+                openScriptReference = true;
             }
             if (ImGui::MenuItem("About")) {
                 openAbout = true;
@@ -382,6 +388,32 @@ void EditorGui::showDocumentation() {
         readmeFile->load();
     }
     TextEditWidget(readmeFile.get()).Draw("Documentation", &openDocumentation);
+}
+
+void EditorGui::showScriptReference() {
+    if (!openScriptReference) {
+        return;
+    }
+    if (scriptReferenceLines.empty()) {
+        std::istringstream reference(ScriptReference::generate());
+        for (std::string line; std::getline(reference, line);) {
+            scriptReferenceLines.push_back(line);
+        }
+    }
+    ImGui::SetNextWindowSize(ImVec2(700.0f, 500.0f), ImGuiCond_FirstUseEver);
+    if (ImGui::Begin("Script reference", &openScriptReference)) {
+        // Line by line: the formatted Text calls cut a long text at their buffer's size.
+        ImGui::PushTextWrapPos(0.0f);
+        for (const std::string& line : scriptReferenceLines) {
+            if (line.empty()) {
+                ImGui::Spacing();
+            } else {
+                ImGui::TextUnformatted(line.c_str(), line.c_str() + line.size());
+            }
+        }
+        ImGui::PopTextWrapPos();
+    }
+    ImGui::End();
 }
 
 void EditorGui::showAbout() {

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class EditorGui {
 public:
@@ -35,6 +36,7 @@ public:
     bool activeCameraView = false;
     bool openNewSyncVariable = false;
     bool openDocumentation = false;
+    bool openScriptReference = false;
     bool openAbout = false;
     bool takeScreenshot = false;
     bool openExportVideo = false;
@@ -52,6 +54,7 @@ private:
     void showNewSyncVariable();
     void showActiveCamera();
     void showDocumentation();
+    void showScriptReference();
     void showAbout();
     void showExportVideo();
     void showResourceWindows();
@@ -67,5 +70,7 @@ private:
     float time[2] = {0.0f, 0.0f};
     bool exportTimeSet = false;
     std::unique_ptr<File> readmeFile;
+    // Generated once, when first shown.
+    std::vector<std::string> scriptReferenceLines;
     std::unique_ptr<TimelineWidget> timeline;
 };

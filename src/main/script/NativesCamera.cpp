@@ -70,15 +70,34 @@ duk_ret_t duk_setCameraUpVector(duk_context* ctx) {
 }
 
 const NativeFunction CAMERA_FUNCTIONS[] = {
-    {"getCameraAspectRatio", duk_getCameraAspectRatio, 0},
-    {"setCameraPerspective", duk_setCameraPerspective, 4},
-    {"setCameraPosition", duk_setCameraPosition, 3},
-    {"setCameraLookAt", duk_setCameraLookAt, 3},
-    {"setCameraUpVector", duk_setCameraUpVector, 3},
+    {"getCameraAspectRatio", duk_getCameraAspectRatio, 0,
+     "",
+     "the camera's aspect ratio (0 without a camera)",
+     "Reads the player's camera aspect ratio."},
+    {"setCameraPerspective", duk_setCameraPerspective, 4,
+     "fov, aspect, near, far",
+     "nothing",
+     "Sets the camera's projection: field of view in degrees (0 to 180), aspect, and 0 < near < far; anything else is refused with a warning."},
+    {"setCameraPosition", duk_setCameraPosition, 3,
+     "x, y, z",
+     "nothing",
+     "Places the player's camera."},
+    {"setCameraLookAt", duk_setCameraLookAt, 3,
+     "x, y, z",
+     "nothing",
+     "Points the player's camera at a point."},
+    {"setCameraUpVector", duk_setCameraUpVector, 3,
+     "x, y, z",
+     "nothing",
+     "Sets the camera's up direction."},
 };
 
 }  // namespace
 
 void bindCameraFunctions(ScriptEngineDuktape& engine) {
     engine.registerFunctions(CAMERA_FUNCTIONS);
+}
+
+NativeFamilyTables getCameraTables() {
+    return nativeFamilyTables("Camera", CAMERA_FUNCTIONS);
 }

@@ -104,19 +104,50 @@ duk_ret_t duk_fboGenerateFramebuffer(duk_context* ctx) {
 }
 
 const NativeFunction FBO_FUNCTIONS[] = {
-    {"fboInit", duk_fboInit, 1},
-    {"fboBind", duk_fboBind, DUK_VARARGS},
-    {"fboUnbind", duk_fboUnbind, 1},
-    {"fboUpdateViewport", duk_fboUpdateViewport, DUK_VARARGS},
-    {"fboBindTextures", duk_fboBindTextures, DUK_VARARGS},
-    {"fboUnbindTextures", duk_fboUnbindTextures, 1},
-    {"fboGetWidth", duk_fboGetWidth, 1},
-    {"fboGetHeight", duk_fboGetHeight, 1},
-    {"fboGenerateFramebuffer", duk_fboGenerateFramebuffer, 1},
+    {"fboInit", duk_fboInit, 1,
+     "name",
+     "a frame buffer object {ptr, color: {ptr, id}} ({} for a name that is not a string or without OpenGL)",
+     "Gets (making it when new) the frame buffer of that name and a quad that shows its colour texture."},
+    {"fboBind", duk_fboBind, DUK_VARARGS,
+     "ptr",
+     "nothing",
+     "Renders into the frame buffer from now on; without an argument it only warns."},
+    {"fboUnbind", duk_fboUnbind, 1,
+     "ptr",
+     "nothing",
+     "Stops rendering into the frame buffer."},
+    {"fboUpdateViewport", duk_fboUpdateViewport, DUK_VARARGS,
+     "",
+     "nothing",
+     "Clears the colour and depth of the bound target (unless a shadow capture holds one); arguments are ignored."},
+    {"fboBindTextures", duk_fboBindTextures, DUK_VARARGS,
+     "ptr",
+     "nothing",
+     "Binds the frame buffer's textures for drawing; without an argument it only warns."},
+    {"fboUnbindTextures", duk_fboUnbindTextures, 1,
+     "ptr",
+     "nothing",
+     "Unbinds the frame buffer's textures."},
+    {"fboGetWidth", duk_fboGetWidth, 1,
+     "ptr",
+     "the width in pixels (0 for a stale handle)",
+     "Reads the frame buffer's width."},
+    {"fboGetHeight", duk_fboGetHeight, 1,
+     "ptr",
+     "the height in pixels (0 for a stale handle)",
+     "Reads the frame buffer's height."},
+    {"fboGenerateFramebuffer", duk_fboGenerateFramebuffer, 1,
+     "ptr",
+     "always 1",
+     "Does nothing: fboInit has already made the frame buffer."},
 };
 
 }  // namespace
 
 void bindFboFunctions(ScriptEngineDuktape& engine) {
     engine.registerFunctions(FBO_FUNCTIONS);
+}
+
+NativeFamilyTables getFboTables() {
+    return nativeFamilyTables("Frame buffers", FBO_FUNCTIONS);
 }

@@ -501,7 +501,33 @@ void putConstants(duk_context* ctx, const char* name, const duk_number_list_entr
     duk_put_prop_string(ctx, -2, name);
 }
 
+const NativeGroup IMGUI_GROUPS[] = {
+    {"ImGui functions",
+     "ImGui.SetNextWindowPos, ImGui.SetNextWindowSize, ImGui.PushItemWidth, ImGui.PopItemWidth, ImGui.BeginGroup, "
+     "ImGui.EndGroup, ImGui.Separator, ImGui.PushStyleVar, ImGui.PopStyleVar, ImGui.SetWindowFontScale, ImGui.Button, "
+     "ImGui.InputText, ImGui.Checkbox, ImGui.Begin, ImGui.End, ImGui.Combo, ImGui.GetKeyIndex, ImGui.IsKeyPressed, "
+     "ImGui.SameLine, ImGui.Render",
+     "The same-named functions of Dear ImGui 1.86 (see its imgui.h), for the start menu. Differences: vectors are {x, y} "
+     "objects; InputText, Checkbox, Combo and Begin's open flag take a holder {v} whose v the call updates (InputText "
+     "also reads its capacity from size, at most 1 MiB), and they return nothing; Button returns true when clicked; "
+     "Combo takes its items as one string of NUL-separated entries; SetNextWindowPos and SetNextWindowSize take no "
+     "pivot, SameLine no arguments, Button no size; a call outside a frame, a pop or End without its push or Begin, an "
+     "unknown condition, flag or style variable is refused with a warning instead of asserting; Render ends what a "
+     "script left open and draws through the OpenGL 3 back end when the menu installed it."},
+    {"ImGui numbers",
+     "ImGui.SetCond.Always, ImGui.StyleVar.WindowRounding, ImGui.WindowFlags.NoSavedSettings, "
+     "ImGui.WindowFlags.NoTitleBar, ImGui.WindowFlags.NoResize, ImGui.WindowFlags.NoMove, ImGui.WindowFlags.NoCollapse, "
+     "ImGui.Key.Tab ... ImGui.Key.Z, ImGui.Key.COUNT",
+     "Dear ImGui 1.53's enumeration values, which the menu script was written for; each is translated to 1.86's. "
+     "PushStyleVar also takes 0 (Alpha, 0 to 1); window rounding is 0 to 1000. GetKeyIndex takes a Key value and "
+     "gives the index IsKeyPressed takes."},
+};
+
 }  // namespace
+
+NativeFamilyTables getImGuiTables() {
+    return nativeFamilyTables("ImGui module", IMGUI_GROUPS);
+}
 
 void bindImGuiModule(ScriptEngineDuktape& engine) {
     duk_context* ctx = engine.getContext();

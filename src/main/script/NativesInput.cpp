@@ -41,16 +41,38 @@ duk_ret_t duk_menuGetHeight(duk_context* ctx) {
 }
 
 const NativeFunction INPUT_FUNCTIONS[] = {
-    {"inputSetUserExit", duk_inputSetUserExit, 1},
-    {"inputIsUserExit", duk_inputIsUserExit, 0},
-    {"inputPollEvents", duk_inputPollEvents, 0},
-    {"menuSetQuit", duk_menuSetQuit, 1},
-    {"menuGetWidth", duk_menuGetWidth, 0},
-    {"menuGetHeight", duk_menuGetHeight, 0},
+    {"inputSetUserExit", duk_inputSetUserExit, 1,
+     "exit",
+     "nothing",
+     "Sets or clears the user's exit request; anything but a boolean throws a TypeError."},
+    {"inputIsUserExit", duk_inputIsUserExit, 0,
+     "",
+     "true when the user asked to quit",
+     "Reads the user's exit request."},
+    {"inputPollEvents", duk_inputPollEvents, 0,
+     "",
+     "nothing",
+     "Handles the pending window and keyboard events."},
+    {"menuSetQuit", duk_menuSetQuit, 1,
+     "quit",
+     "nothing",
+     "Ends the start menu: true quits the player, false starts the demo; anything but a boolean throws a TypeError."},
+    {"menuGetWidth", duk_menuGetWidth, 0,
+     "",
+     "the start menu window's width in pixels",
+     "Reads the start menu's width."},
+    {"menuGetHeight", duk_menuGetHeight, 0,
+     "",
+     "the start menu window's height in pixels",
+     "Reads the start menu's height."},
 };
 
 }  // namespace
 
 void bindInputFunctions(ScriptEngineDuktape& engine) {
     engine.registerFunctions(INPUT_FUNCTIONS);
+}
+
+NativeFamilyTables getInputTables() {
+    return nativeFamilyTables("Input and the start menu", INPUT_FUNCTIONS);
 }

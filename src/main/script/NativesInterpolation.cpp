@@ -80,18 +80,43 @@ duk_ret_t duk_random(duk_context* ctx) {
 }
 
 const NativeFunction INTERPOLATION_FUNCTIONS[] = {
-    {"interpolateLinear", duk_interpolateLinear, 3},
-    {"interpolateSmoothStep", duk_interpolateSmoothStep, 3},
-    {"interpolateSmootherStep", duk_interpolateSmootherStep, 3},
-    {"interpolate", duk_interpolate, DUK_VARARGS},
-    {"evaluateAnimationList", duk_evaluateAnimationList, 5},
+    {"interpolateLinear", duk_interpolateLinear, 3,
+     "p, start, end",
+     "start + (end - start) * p",
+     "Linear interpolation, not clamped."},
+    {"interpolateSmoothStep", duk_interpolateSmoothStep, 3,
+     "p, start, end",
+     "the smoothstep of p clamped to 0..1 (0 when start equals end)",
+     "Smoothstep weight; note that it returns the 0..1 weight, not a value between start and end."},
+    {"interpolateSmootherStep", duk_interpolateSmootherStep, 3,
+     "p, start, end",
+     "the smootherstep of p clamped to 0..1 (0 when start equals end)",
+     "Smootherstep weight; like interpolateSmoothStep it returns the weight, not a value between start and end."},
+    {"interpolate", duk_interpolate, DUK_VARARGS,
+     "p, start, end, type",
+     "the interpolated value",
+     "Clamps p to 0..1, then type 1 gives interpolateSmoothStep, 2 interpolateSmootherStep and anything else interpolateLinear."},
+    {"evaluateAnimationList", duk_evaluateAnimationList, 5,
+     "time, animation, list, defaults, syncKind",
+     "the list's values at that time, as one object",
+     "Evaluates an animated list of a definition at a scene time (Player.calculateListAnimation)."},
     // drawAnimationLayer(player, scene, layer, animations, time, plainNatively) (Player.drawSceneAnimation).
-    {"drawAnimationLayer", animationLayer::draw, 6},
-    {"random", duk_random, DUK_VARARGS},
+    {"drawAnimationLayer", animationLayer::draw, 6,
+     "player, scene, layer, animations, time, plainNatively",
+     "nothing",
+     "Draws one layer of a scene's definitions (Player.drawSceneAnimation), plain pictures natively when asked."},
+    {"random", duk_random, DUK_VARARGS,
+     "[seed]",
+     "a number from 0 to 0.9999 in steps of 0.0001",
+     "A pseudo-random number; with a seed the generator is seeded first."},
 };
 
 }  // namespace
 
 void bindInterpolationFunctions(ScriptEngineDuktape& engine) {
     engine.registerFunctions(INTERPOLATION_FUNCTIONS);
+}
+
+NativeFamilyTables getInterpolationTables() {
+    return nativeFamilyTables("Interpolation, animated lists and random numbers", INTERPOLATION_FUNCTIONS);
 }

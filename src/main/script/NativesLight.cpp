@@ -93,19 +93,50 @@ duk_ret_t duk_lightSetOff(duk_context* ctx) {
 }
 
 const NativeFunction LIGHT_FUNCTIONS[] = {
-    {"lightSetAmbientColor", duk_lightSetAmbientColor, 5},
-    {"lightSetDiffuseColor", duk_lightSetDiffuseColor, 5},
-    {"lightSetSpecularColor", duk_lightSetSpecularColor, 5},
-    {"lightSetPosition", duk_lightSetPosition, 4},
-    {"lightSetDirection", duk_lightSetDirection, 4},
-    {"lightSetType", duk_lightSetType, 2},
-    {"lightSetGenerateShadowMap", duk_lightSetGenerateShadowMap, 2},
-    {"lightSetOn", duk_lightSetOn, 1},
-    {"lightSetOff", duk_lightSetOff, 1},
+    {"lightSetAmbientColor", duk_lightSetAmbientColor, 5,
+     "index, r, g, b, a",
+     "nothing",
+     "Sets a light's ambient colour (components 0 to 255)."},
+    {"lightSetDiffuseColor", duk_lightSetDiffuseColor, 5,
+     "index, r, g, b, a",
+     "nothing",
+     "Sets a light's diffuse colour (0 to 255)."},
+    {"lightSetSpecularColor", duk_lightSetSpecularColor, 5,
+     "index, r, g, b, a",
+     "nothing",
+     "Sets a light's specular colour (0 to 255)."},
+    {"lightSetPosition", duk_lightSetPosition, 4,
+     "index, x, y, z",
+     "nothing",
+     "Places a light."},
+    {"lightSetDirection", duk_lightSetDirection, 4,
+     "index, x, y, z",
+     "nothing",
+     "Sets a light's direction."},
+    {"lightSetType", duk_lightSetType, 2,
+     "index, type",
+     "nothing",
+     "Sets the light type: 2 point, 3 spot, anything else directional."},
+    {"lightSetGenerateShadowMap", duk_lightSetGenerateShadowMap, 2,
+     "index, generate",
+     "nothing",
+     "Makes the light cast shadows (1) or not (any other value)."},
+    {"lightSetOn", duk_lightSetOn, 1,
+     "index",
+     "nothing",
+     "Sets the active light count to index + 1 (so it also switches on every lower index)."},
+    {"lightSetOff", duk_lightSetOff, 1,
+     "index",
+     "nothing",
+     "Sets the active light count to index (so it also switches off every higher index)."},
 };
 
 }  // namespace
 
 void bindLightFunctions(ScriptEngineDuktape& engine) {
     engine.registerFunctions(LIGHT_FUNCTIONS);
+}
+
+NativeFamilyTables getLightTables() {
+    return nativeFamilyTables("Lights", LIGHT_FUNCTIONS);
 }

@@ -81,10 +81,22 @@ duk_ret_t duk_setScriptError(duk_context* ctx) {
 }
 
 const NativeFunction LOADING_FUNCTIONS[] = {
-    {"setResourceCount", duk_setResourceCount, 1},
-    {"notifyResourceLoaded", duk_notifyResourceLoaded, 0},
-    {"evalFile", duk_evalFile, 1},
-    {"setScriptError", duk_setScriptError, 1},
+    {"setResourceCount", duk_setResourceCount, 1,
+     "count",
+     "nothing",
+     "Adds count to the number of resources the loading bar waits for."},
+    {"notifyResourceLoaded", duk_notifyResourceLoaded, 0,
+     "",
+     "nothing",
+     "Counts one resource as loaded and redraws the loading bar; both counters return to 0 once all are loaded."},
+    {"evalFile", duk_evalFile, 1,
+     "fileName",
+     "nothing",
+     "Loads and runs another script file of the demo (a file already being loaded is refused)."},
+    {"setScriptError", duk_setScriptError, 1,
+     "error",
+     "nothing",
+     "Marks (1) or clears (any other value) the error flag of every project script."},
 };
 
 }  // namespace
@@ -97,4 +109,8 @@ void resetLoadingProgress() {
 void bindLoadingFunctions(ScriptEngineDuktape& engine) {
     resetLoadingProgress();
     engine.registerFunctions(LOADING_FUNCTIONS);
+}
+
+NativeFamilyTables getLoadingTables() {
+    return nativeFamilyTables("Loading progress and script files", LOADING_FUNCTIONS);
 }

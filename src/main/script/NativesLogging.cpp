@@ -106,19 +106,50 @@ duk_ret_t duk_scriptCallerPlace(duk_context* ctx) {
 }
 
 const NativeFunction LOGGING_FUNCTIONS[] = {
-    {"loggerTrace", duk_loggerTrace, 1},
-    {"loggerDebug", duk_loggerDebug, 1},
-    {"loggerInfo", duk_loggerInfo, 1},
-    {"loggerWarning", duk_loggerWarning, 1},
-    {"loggerError", duk_loggerError, 1},
-    {"loggerFatal", duk_loggerFatal, 1},
-    {"setLoggerPrintState", duk_setLoggerPrintState, 1},
-    {"nearestName", duk_nearestName, 2},
-    {"scriptCallerPlace", duk_scriptCallerPlace, 1},
+    {"loggerTrace", duk_loggerTrace, 1,
+     "message",
+     "nothing",
+     "Logs the message at trace level (a value that is not a string is logged as the script would print it)."},
+    {"loggerDebug", duk_loggerDebug, 1,
+     "message",
+     "nothing",
+     "Logs the message at debug level."},
+    {"loggerInfo", duk_loggerInfo, 1,
+     "message",
+     "nothing",
+     "Logs the message at info level."},
+    {"loggerWarning", duk_loggerWarning, 1,
+     "message",
+     "nothing",
+     "Logs the message as a warning."},
+    {"loggerError", duk_loggerError, 1,
+     "message",
+     "nothing",
+     "Logs the message as an error (scripts pass caught exceptions as they are)."},
+    {"loggerFatal", duk_loggerFatal, 1,
+     "message",
+     "nothing",
+     "Logs the message at fatal level; the player goes on."},
+    {"setLoggerPrintState", duk_setLoggerPrintState, 1,
+     "state",
+     "nothing",
+     "Sets the phase word the logger prints with each line (e.g. \"init\", \"run\")."},
+    {"nearestName", duk_nearestName, 2,
+     "name, known",
+     "the entry of the array known that name most likely misspells, or undefined",
+     "Finds the right key for a misspelt one, for messages that suggest it."},
+    {"scriptCallerPlace", duk_scriptCallerPlace, 1,
+     "[index]",
+     "a place such as \"data/Demo.js:12\", or \"\" when the call does not come from the demo's scripts",
+     "Where in the demo's scripts the current call was made; with an index, the place of that element of the addAnimation call there."},
 };
 
 }  // namespace
 
 void bindLoggingFunctions(ScriptEngineDuktape& engine) {
     engine.registerFunctions(LOGGING_FUNCTIONS);
+}
+
+NativeFamilyTables getLoggingTables() {
+    return nativeFamilyTables("Logging", LOGGING_FUNCTIONS);
 }

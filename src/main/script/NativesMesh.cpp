@@ -121,22 +121,62 @@ duk_ret_t duk_meshDraw(duk_context* ctx) {
 }
 
 const NativeFunction MESH_FUNCTIONS[] = {
-    {"meshNew", duk_meshNew, 0},
-    {"meshDelete", duk_meshDelete, 1},
-    {"meshClear", duk_meshClear, 1},
-    {"meshAddVertex", duk_meshAddVertex, 4},
-    {"meshAddNormal", duk_meshAddNormal, 4},
-    {"meshAddTexCoord", duk_meshAddTexCoord, 3},
-    {"meshAddColor", duk_meshAddColor, 5},
-    {"meshAddIndex", duk_meshAddIndex, 2},
-    {"meshSetFaceDrawType", duk_meshSetFaceDrawType, 2},
-    {"meshMaterialSetTexture", duk_meshMaterialSetTexture, 3},
-    {"meshGenerate", duk_meshGenerate, 1},
-    {"meshDraw", duk_meshDraw, 3},
+    {"meshNew", duk_meshNew, 0,
+     "",
+     "a mesh object {ptr}",
+     "Makes an empty mesh owned by the script."},
+    {"meshDelete", duk_meshDelete, 1,
+     "ptr",
+     "nothing",
+     "Releases the mesh."},
+    {"meshClear", duk_meshClear, 1,
+     "ptr",
+     "nothing",
+     "Removes every vertex, normal, coordinate, colour and index."},
+    {"meshAddVertex", duk_meshAddVertex, 4,
+     "ptr, x, y, z",
+     "nothing",
+     "Adds a vertex."},
+    {"meshAddNormal", duk_meshAddNormal, 4,
+     "ptr, x, y, z",
+     "nothing",
+     "Adds a normal."},
+    {"meshAddTexCoord", duk_meshAddTexCoord, 3,
+     "ptr, u, v",
+     "nothing",
+     "Adds a texture coordinate."},
+    {"meshAddColor", duk_meshAddColor, 5,
+     "ptr, r, g, b, a",
+     "nothing",
+     "Adds a vertex colour (0 to 1)."},
+    {"meshAddIndex", duk_meshAddIndex, 2,
+     "ptr, index",
+     "nothing",
+     "Adds an index."},
+    {"meshSetFaceDrawType", duk_meshSetFaceDrawType, 2,
+     "ptr, primitive",
+     "nothing",
+     "Sets the primitive (POINTS ... TRIANGLE_STRIP; others draw triangles)."},
+    {"meshMaterialSetTexture", duk_meshMaterialSetTexture, 3,
+     "ptr, texturePtr, unit",
+     "nothing",
+     "Shows an image's texture on that unit of the mesh's material (made when missing)."},
+    {"meshGenerate", duk_meshGenerate, 1,
+     "ptr",
+     "nothing",
+     "Uploads the mesh to OpenGL."},
+    {"meshDraw", duk_meshDraw, 3,
+     "ptr, begin, end",
+     "nothing",
+     "Draws the leading fraction end (0 to 1) of the mesh's vertices or indices; begin must be 0."},
 };
 
 }  // namespace
 
 void bindMeshFunctions(ScriptEngineDuktape& engine) {
     engine.registerFunctions(MESH_FUNCTIONS);
+}
+
+NativeFamilyTables getMeshTables() {
+    return nativeFamilyTables("Meshes", MESH_FUNCTIONS);
 }

@@ -147,21 +147,58 @@ duk_ret_t duk_setPerspective3d(duk_context* ctx) {
 }
 
 const NativeFunction MODEL_FUNCTIONS[] = {
-    {"loadObject", duk_loadObject, 1},
-    {"drawObject", duk_drawObject, DUK_VARARGS},
-    {"setObjectPosition", duk_setObjectPosition, 4},
-    {"setObjectScale", duk_setObjectScale, 4},
-    {"setObjectRotation", duk_setObjectRotation, 7},
-    {"setObjectPivot", duk_setObjectPivot, 4},
-    {"setObjectColor", duk_setObjectColor, 5},
-    {"setObjectNodePosition", duk_setObjectNodePosition, 5},
-    {"setObjectNodeScale", duk_setObjectNodeScale, 5},
-    {"setObjectNodeRotation", duk_setObjectNodeRotation, 8},
-    {"setPerspective3d", duk_setPerspective3d, 1},
+    {"loadObject", duk_loadObject, 1,
+     "fileName",
+     "a model object {ptr, filename}, or {} when the file is missing, outside the project or fails to load",
+     "Loads a 3D model file."},
+    {"drawObject", duk_drawObject, DUK_VARARGS,
+     "ptr",
+     "nothing",
+     "Draws the model at the demo time with the current matrix; extra arguments are ignored."},
+    {"setObjectPosition", duk_setObjectPosition, 4,
+     "ptr, x, y, z",
+     "nothing",
+     "Translates the current matrix (the model itself is not used)."},
+    {"setObjectScale", duk_setObjectScale, 4,
+     "ptr, x, y, z",
+     "nothing",
+     "Scales the current matrix (the model itself is not used)."},
+    {"setObjectRotation", duk_setObjectRotation, 7,
+     "ptr, degreesX, degreesY, degreesZ, x, y, z",
+     "nothing",
+     "Rotates the current matrix by degreesX * x about X, then Y, then Z (the model itself is not used)."},
+    {"setObjectPivot", duk_setObjectPivot, 4,
+     "ptr, x, y, z",
+     "nothing",
+     "Not available: logs a warning and does nothing."},
+    {"setObjectColor", duk_setObjectColor, 5,
+     "ptr, r, g, b, a",
+     "nothing",
+     "Not available: logs a warning and does nothing."},
+    {"setObjectNodePosition", duk_setObjectNodePosition, 5,
+     "ptr, node, x, y, z",
+     "nothing",
+     "Moves the named node (mesh) of the model; an unknown node is reported once."},
+    {"setObjectNodeScale", duk_setObjectNodeScale, 5,
+     "ptr, node, x, y, z",
+     "nothing",
+     "Scales the named node of the model."},
+    {"setObjectNodeRotation", duk_setObjectNodeRotation, 8,
+     "ptr, node, degreesX, degreesY, degreesZ, x, y, z",
+     "nothing",
+     "Rotates the named node by degreesX * x, degreesY * y, degreesZ * z."},
+    {"setPerspective3d", duk_setPerspective3d, 1,
+     "flag",
+     "nothing",
+     "Switches to the 3D projection when flag is 1, else to the canvas's 2D projection."},
 };
 
 }  // namespace
 
 void bindModelFunctions(ScriptEngineDuktape& engine) {
     engine.registerFunctions(MODEL_FUNCTIONS);
+}
+
+NativeFamilyTables getModelTables() {
+    return nativeFamilyTables("Models and object placement", MODEL_FUNCTIONS);
 }

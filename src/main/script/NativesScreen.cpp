@@ -118,20 +118,54 @@ duk_ret_t duk_getDisplayModes(duk_context* ctx) {
 }
 
 const NativeFunction SCREEN_FUNCTIONS[] = {
-    {"setPlaylistMusic", duk_setPlaylistMusic, 1},
-    {"setPlaylistLength", duk_setPlaylistLength, 1},
-    {"windowSetTitle", duk_windowSetTitle, 1},
-    {"setScreenDimensions", duk_setScreenDimensions, 2},
-    {"setWindowScreenAreaAspectRatio", duk_setWindowScreenAreaAspectRatio, 2},
-    {"setClearColor", duk_setClearColor, 4},
-    {"getScreenWidth", duk_getScreenWidth, 0},
-    {"getScreenHeight", duk_getScreenHeight, 0},
-    {"graphicsHandleErrors", duk_graphicsHandleErrors, 0},
-    {"getDisplayModes", duk_getDisplayModes, 0},
+    {"setPlaylistMusic", duk_setPlaylistMusic, 1,
+     "fileName",
+     "nothing",
+     "Sets the demo's song file in the demo settings."},
+    {"setPlaylistLength", duk_setPlaylistLength, 1,
+     "seconds",
+     "nothing",
+     "Sets the demo length from a string; only its leading whole number counts (\"95.5\" gives 95)."},
+    {"windowSetTitle", duk_windowSetTitle, 1,
+     "title",
+     "nothing",
+     "Sets the window's title."},
+    {"setScreenDimensions", duk_setScreenDimensions, 2,
+     "width, height",
+     "nothing",
+     "Sets the canvas size in pixels; a size below 1 or not finite is refused with a warning."},
+    {"setWindowScreenAreaAspectRatio", duk_setWindowScreenAreaAspectRatio, 2,
+     "width, height",
+     "nothing",
+     "Sets the canvas aspect ratio to width / height; a ratio that is not positive and finite is refused."},
+    {"setClearColor", duk_setClearColor, 4,
+     "r, g, b, a",
+     "nothing",
+     "Sets the colour the canvas is cleared to (components 0 to 1)."},
+    {"getScreenWidth", duk_getScreenWidth, 0,
+     "",
+     "the canvas width in pixels",
+     "Reads the canvas width (the canvas, not the window)."},
+    {"getScreenHeight", duk_getScreenHeight, 0,
+     "",
+     "the canvas height in pixels",
+     "Reads the canvas height."},
+    {"graphicsHandleErrors", duk_graphicsHandleErrors, 0,
+     "",
+     "1 when OpenGL reported errors, else 0",
+     "Logs and clears pending OpenGL errors."},
+    {"getDisplayModes", duk_getDisplayModes, 0,
+     "",
+     "an array of {width, height}",
+     "The display's modes (the settings' list when the display gave none)."},
 };
 
 }  // namespace
 
 void bindScreenFunctions(ScriptEngineDuktape& engine) {
     engine.registerFunctions(SCREEN_FUNCTIONS);
+}
+
+NativeFamilyTables getScreenTables() {
+    return nativeFamilyTables("Playlist, window and canvas", SCREEN_FUNCTIONS);
 }

@@ -81,15 +81,34 @@ duk_ret_t duk_settingsWindowSetWindowDimensions(duk_context* ctx) {
 }
 
 const NativeFunction SETTINGS_FUNCTIONS[] = {
-    {"settingsLoadSettingsFromString", duk_settingsLoadSettingsFromString, 1},
-    {"settingsDemoLoadDemoSettingsFromString", duk_settingsDemoLoadDemoSettingsFromString, 1},
-    {"settingsDemoSaveDemoSettings", duk_settingsDemoSaveDemoSettings, 0},
-    {"settingsSaveSettings", duk_settingsSaveSettings, 0},
-    {"settingsWindowSetWindowDimensions", duk_settingsWindowSetWindowDimensions, 2},
+    {"settingsLoadSettingsFromString", duk_settingsLoadSettingsFromString, 1,
+     "json",
+     "nothing",
+     "Merges a JSON settings text into the settings; the limits, the log file, the project folder and the validator commands keep the user's values (with a warning)."},
+    {"settingsDemoLoadDemoSettingsFromString", duk_settingsDemoLoadDemoSettingsFromString, 1,
+     "json",
+     "nothing",
+     "Merges a JSON text into the demo's settings (canvas, song, length, ...)."},
+    {"settingsDemoSaveDemoSettings", duk_settingsDemoSaveDemoSettings, 0,
+     "",
+     "nothing",
+     "Writes the demo's settings to script.json."},
+    {"settingsSaveSettings", duk_settingsSaveSettings, 0,
+     "",
+     "nothing",
+     "Writes the settings to the user's settings file; the protected keys keep what that file says."},
+    {"settingsWindowSetWindowDimensions", duk_settingsWindowSetWindowDimensions, 2,
+     "width, height",
+     "nothing",
+     "Sets the window size in the settings (used when the window is next made)."},
 };
 
 }  // namespace
 
 void bindSettingsFunctions(ScriptEngineDuktape& engine) {
     engine.registerFunctions(SETTINGS_FUNCTIONS);
+}
+
+NativeFamilyTables getSettingsTables() {
+    return nativeFamilyTables("Settings", SETTINGS_FUNCTIONS);
 }

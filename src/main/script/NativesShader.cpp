@@ -184,21 +184,58 @@ duk_ret_t duk_glUniformi(duk_context* ctx) {
 }
 
 const NativeFunction SHADER_FUNCTIONS[] = {
-    {"shaderProgramLoad", duk_shaderProgramLoad, 1},
-    {"getShaderProgramFromMemory", duk_getShaderProgramFromMemory, 1},
-    {"shaderLoad", duk_shaderLoad, 2},
-    {"shaderProgramAddShaderByName", duk_shaderProgramAddShaderByName, 2},
-    {"shaderProgramAttachAndLink", duk_shaderProgramAttachAndLink, 1},
-    {"shaderProgramUse", duk_shaderProgramUse, 1},
-    {"activateShaderProgram", duk_activateShaderProgram, 1},
-    {"disableShaderProgram", duk_disableShaderProgram, 1},
-    {"getUniformLocation", duk_getUniformLocation, 1},
-    {"glUniformf", duk_glUniformf, DUK_VARARGS},
-    {"glUniformi", duk_glUniformi, DUK_VARARGS},
+    {"shaderProgramLoad", duk_shaderProgramLoad, 1,
+     "name",
+     "a program object {ptr, name, ok: 1}, or {} for a name that is not a string",
+     "Gets (making it when new) the shader program of that name."},
+    {"getShaderProgramFromMemory", duk_getShaderProgramFromMemory, 1,
+     "name",
+     "a program object {ptr, name, ok: 1}, or {} when no linked program has that name",
+     "Finds an already linked shader program."},
+    {"shaderLoad", duk_shaderLoad, 2,
+     "programName, fileName",
+     "a shader object {ptr, name, filename, ok: 1}, or {} (with an error) when the file is missing or not a .vs, .fs or .gs file",
+     "Loads a shader file; programName is not used."},
+    {"shaderProgramAddShaderByName", duk_shaderProgramAddShaderByName, 2,
+     "programName, fileName",
+     "nothing",
+     "Adds a loaded shader to the named program."},
+    {"shaderProgramAttachAndLink", duk_shaderProgramAttachAndLink, 1,
+     "ptr",
+     "nothing",
+     "Attaches the program's shaders and links it."},
+    {"shaderProgramUse", duk_shaderProgramUse, 1,
+     "ptr",
+     "nothing",
+     "Binds the program for drawing."},
+    {"activateShaderProgram", duk_activateShaderProgram, 1,
+     "name",
+     "nothing",
+     "Binds the program of that name."},
+    {"disableShaderProgram", duk_disableShaderProgram, 1,
+     "ptr",
+     "nothing",
+     "Unbinds the program."},
+    {"getUniformLocation", duk_getUniformLocation, 1,
+     "name",
+     "the location in the bound program; not found (-1) arrives as 4294967295",
+     "Looks up a uniform of the bound program."},
+    {"glUniformf", duk_glUniformf, DUK_VARARGS,
+     "location, x[, y[, z[, w]]]",
+     "nothing",
+     "Sets a float uniform of 1 to 4 components (by the argument count) in the bound program."},
+    {"glUniformi", duk_glUniformi, DUK_VARARGS,
+     "location, x[, y[, z[, w]]]",
+     "nothing",
+     "Sets an integer uniform of 1 to 4 components (by the argument count) in the bound program."},
 };
 
 }  // namespace
 
 void bindShaderFunctions(ScriptEngineDuktape& engine) {
     engine.registerFunctions(SHADER_FUNCTIONS);
+}
+
+NativeFamilyTables getShaderTables() {
+    return nativeFamilyTables("Shaders and uniforms", SHADER_FUNCTIONS);
 }

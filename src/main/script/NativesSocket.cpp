@@ -94,19 +94,50 @@ duk_ret_t duk_socketReceiveData(duk_context* ctx) {
 }
 
 const NativeFunction SOCKET_FUNCTIONS[] = {
-    {"socketNew", duk_socketNew, 0},
-    {"socketDelete", duk_socketDelete, 1},
-    {"socketSetHost", duk_socketSetHost, 2},
-    {"socketSetPort", duk_socketSetPort, 2},
-    {"socketSetType", duk_socketSetType, 2},
-    {"socketEstablishConnection", duk_socketEstablishConnection, 1},
-    {"socketCloseConnection", duk_socketCloseConnection, 1},
-    {"socketSendData", duk_socketSendData, 2},
-    {"socketReceiveData", duk_socketReceiveData, 2},
+    {"socketNew", duk_socketNew, 0,
+     "",
+     "a socket handle (a pointer value, not an object)",
+     "Makes a client socket owned by the script."},
+    {"socketDelete", duk_socketDelete, 1,
+     "ptr",
+     "nothing",
+     "Releases the socket, closing its connection."},
+    {"socketSetHost", duk_socketSetHost, 2,
+     "ptr, host",
+     "nothing",
+     "Sets the host to connect to."},
+    {"socketSetPort", duk_socketSetPort, 2,
+     "ptr, port",
+     "nothing",
+     "Sets the port (taken modulo 65536)."},
+    {"socketSetType", duk_socketSetType, 2,
+     "ptr, type",
+     "nothing",
+     "Sets the protocol: 1 UDP, anything else TCP."},
+    {"socketEstablishConnection", duk_socketEstablishConnection, 1,
+     "ptr",
+     "true when connected",
+     "Connects to the host and port."},
+    {"socketCloseConnection", duk_socketCloseConnection, 1,
+     "ptr",
+     "true when closed",
+     "Closes the connection."},
+    {"socketSendData", duk_socketSendData, 2,
+     "ptr, buffer",
+     "true when sent",
+     "Sends the bytes of an ArrayBuffer or typed array; a plain array is refused with an error."},
+    {"socketReceiveData", duk_socketReceiveData, 2,
+     "ptr, buffer",
+     "true when received",
+     "Receives into an ArrayBuffer or typed array, up to its size."},
 };
 
 }  // namespace
 
 void bindSocketFunctions(ScriptEngineDuktape& engine) {
     engine.registerFunctions(SOCKET_FUNCTIONS);
+}
+
+NativeFamilyTables getSocketTables() {
+    return nativeFamilyTables("Sockets", SOCKET_FUNCTIONS);
 }

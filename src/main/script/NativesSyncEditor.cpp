@@ -43,14 +43,30 @@ duk_ret_t duk_syncEditorGetTrackCurrentValue(duk_context* ctx) {
 }
 
 const NativeFunction SYNC_EDITOR_FUNCTIONS[] = {
-    {"syncEditorSetRowsPerBeat", duk_syncEditorSetRowsPerBeat, 1},
-    {"syncEditorGetRowsPerBeat", duk_syncEditorGetRowsPerBeat, 0},
-    {"syncEditorGetTrack", duk_syncEditorGetTrack, 1},
-    {"syncEditorGetTrackCurrentValue", duk_syncEditorGetTrackCurrentValue, 1},
+    {"syncEditorSetRowsPerBeat", duk_syncEditorSetRowsPerBeat, 1,
+     "rows",
+     "nothing",
+     "Sets the GNU Rocket rows per beat."},
+    {"syncEditorGetRowsPerBeat", duk_syncEditorGetRowsPerBeat, 0,
+     "",
+     "the rows per beat",
+     "Reads the GNU Rocket rows per beat."},
+    {"syncEditorGetTrack", duk_syncEditorGetTrack, 1,
+     "name",
+     "a track object {ptr, name} ({} for a name that is not a string; ptr null without a sync device)",
+     "Gets (making it when new) the sync track of that name."},
+    {"syncEditorGetTrackCurrentValue", duk_syncEditorGetTrackCurrentValue, 1,
+     "ptr",
+     "the track's value at the current row, 0 for a stale or null track",
+     "Reads a sync track's current value."},
 };
 
 }  // namespace
 
 void bindJsSyncEditorFunctions(ScriptEngineDuktape& engine) {
     engine.registerFunctions(SYNC_EDITOR_FUNCTIONS);
+}
+
+NativeFamilyTables getSyncEditorTables() {
+    return nativeFamilyTables("Sync tracks (GNU Rocket)", SYNC_EDITOR_FUNCTIONS);
 }

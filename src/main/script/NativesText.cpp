@@ -138,17 +138,50 @@ duk_ret_t duk_drawText(duk_context*) {
 }
 
 const NativeFunction TEXT_FUNCTIONS[] = {
-    {"setTextFont", duk_setTextFont, 1},
-    {"setDrawTextString", duk_setDrawTextString, 1},
-    {"setTextPosition", duk_setTextPosition, 3},
-    {"setTextRotation", duk_setTextRotation, 3},
-    {"setTextSize", duk_setTextSize, 3},
-    {"setTextColor", duk_setTextColor, 4},
-    {"setTextPerspective3d", duk_setTextPerspective3d, 1},
-    {"setTextPivot", duk_ignoreTextSetting, 3},
-    {"setTextCenterAlignment", duk_setTextCenterAlignment, 1},
-    {"setTextDefaults", duk_setTextDefaults, 0},
-    {"drawText", duk_drawText, 0},
+    {"setTextFont", duk_setTextFont, 1,
+     "fileName",
+     "nothing",
+     "Sets the font of the shared text drawer; a missing or unreadable font is reported once and the text is not drawn."},
+    {"setDrawTextString", duk_setDrawTextString, 1,
+     "text",
+     "nothing",
+     "Sets the text the drawer shows."},
+    {"setTextPosition", duk_setTextPosition, 3,
+     "x, y, z",
+     "nothing",
+     "Places the text (it is centred on that point)."},
+    {"setTextRotation", duk_setTextRotation, 3,
+     "degreesX, degreesY, degreesZ",
+     "nothing",
+     "Turns the text."},
+    {"setTextSize", duk_setTextSize, 3,
+     "x, y, z",
+     "nothing",
+     "Scales the text."},
+    {"setTextColor", duk_setTextColor, 4,
+     "r, g, b, a",
+     "nothing",
+     "Sets the text colour (0 to 255) and makes it the current colour too."},
+    {"setTextPerspective3d", duk_setTextPerspective3d, 1,
+     "flag",
+     "nothing",
+     "Draws the text in 3D for any value but 0, in 2D for 0."},
+    {"setTextPivot", duk_ignoreTextSetting, 3,
+     "x, y, z",
+     "nothing",
+     "Accepted and ignored: texts are centred on their position."},
+    {"setTextCenterAlignment", duk_setTextCenterAlignment, 1,
+     "alignment",
+     "nothing",
+     "1 places the text in the canvas's middle; 0 does nothing; other values are reported once."},
+    {"setTextDefaults", duk_setTextDefaults, 0,
+     "",
+     "nothing",
+     "Resets the drawer's position, rotation, scale and colour, so one definition's settings do not carry over."},
+    {"drawText", duk_drawText, 0,
+     "",
+     "nothing",
+     "Draws the text with the drawer's settings."},
 };
 
 }  // namespace
@@ -157,4 +190,8 @@ void bindTextFunctions(ScriptEngineDuktape& engine) {
     text() = Text("");
     reportedFonts().clear();
     engine.registerFunctions(TEXT_FUNCTIONS);
+}
+
+NativeFamilyTables getTextTables() {
+    return nativeFamilyTables("Text", TEXT_FUNCTIONS);
 }

@@ -48,17 +48,42 @@ duk_ret_t duk_getSceneProgressPercent(duk_context* ctx) {
 }
 
 const NativeFunction TIMER_FUNCTIONS[] = {
-    {"timerSetBeatsPerMinute", duk_timerSetBeatsPerMinute, 1},
-    {"timerGetBeatsPerMinute", duk_timerGetBeatsPerMinute, 0},
-    {"timerGetBeatInSeconds", duk_timerGetBeatInSeconds, 0},
-    {"getSceneStartTime", duk_getSceneStartTime, 0},
-    {"getSceneEndTime", duk_getSceneEndTime, 0},
-    {"getSceneTimeFromStart", duk_getSceneTimeFromStart, 0},
-    {"getSceneProgressPercent", duk_getSceneProgressPercent, 0},
+    {"timerSetBeatsPerMinute", duk_timerSetBeatsPerMinute, 1,
+     "bpm",
+     "nothing",
+     "Sets the demo timer's tempo."},
+    {"timerGetBeatsPerMinute", duk_timerGetBeatsPerMinute, 0,
+     "",
+     "the tempo in beats per minute",
+     "Reads the demo timer's tempo."},
+    {"timerGetBeatInSeconds", duk_timerGetBeatInSeconds, 0,
+     "",
+     "the length of one beat in seconds",
+     "Reads the beat length the tempo gives."},
+    {"getSceneStartTime", duk_getSceneStartTime, 0,
+     "",
+     "always 0",
+     "The demo's start time in seconds; the demo always starts at 0."},
+    {"getSceneEndTime", duk_getSceneEndTime, 0,
+     "",
+     "the demo's length in seconds",
+     "Reads the demo length from the demo settings."},
+    {"getSceneTimeFromStart", duk_getSceneTimeFromStart, 0,
+     "",
+     "the demo time in seconds",
+     "Reads the player's current demo time."},
+    {"getSceneProgressPercent", duk_getSceneProgressPercent, 0,
+     "",
+     "the demo time as a fraction of the length (0 to 1, not a percentage)",
+     "How far the demo has played."},
 };
 
 }  // namespace
 
 void bindTimerFunctions(ScriptEngineDuktape& engine) {
     engine.registerFunctions(TIMER_FUNCTIONS);
+}
+
+NativeFamilyTables getTimerTables() {
+    return nativeFamilyTables("Timer and demo time", TIMER_FUNCTIONS);
 }

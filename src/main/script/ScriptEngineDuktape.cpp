@@ -153,8 +153,8 @@ void ScriptEngineDuktape::garbageCollect() {
 }
 
 void ScriptEngineDuktape::bindFunctions() {
-    for (NativeFamily family : getNativeFamilies()) {
-        family(*this);
+    for (const NativeFamily& family : getNativeFamilies()) {
+        family.bind(*this);
     }
 }
 

@@ -64,13 +64,13 @@ duk_ret_t duk_testWarn(duk_context* ctx) {
 }
 
 const NativeFunction TEST_FUNCTIONS[] = {
-    {"testWarn", duk_testWarn, 1},
-    {"testMakeThing", duk_testMakeThing, 1},
-    {"testThingValue", duk_testThingValue, 1},
-    {"testMakeOther", duk_testMakeOther, 0},
-    {"testFixedTwo", duk_testArgumentCount, 2},
-    {"testVariable", duk_testArgumentCount, DUK_VARARGS},
-    {"testRequireBoolean", duk_testRequireBoolean, 1},
+    {"testWarn", duk_testWarn, 1, "", "nothing", "Test native."},
+    {"testMakeThing", duk_testMakeThing, 1, "", "nothing", "Test native."},
+    {"testThingValue", duk_testThingValue, 1, "", "nothing", "Test native."},
+    {"testMakeOther", duk_testMakeOther, 0, "", "nothing", "Test native."},
+    {"testFixedTwo", duk_testArgumentCount, 2, "", "nothing", "Test native."},
+    {"testVariable", duk_testArgumentCount, DUK_VARARGS, "", "nothing", "Test native."},
+    {"testRequireBoolean", duk_testRequireBoolean, 1, "", "nothing", "Test native."},
 };
 
 class ScriptEngineTest : public ::testing::Test {
