@@ -21,6 +21,7 @@ const char* const HELP =
     "USAGE: engine [options]\n\nOptions:\n"
     "  --help                              Show this help and exit.\n"
     "  --version                           Show the version and build date and exit.\n"
+    "  --script-reference                  Print the script reference (Markdown) and exit.\n"
     "  --log-file=<file>                   Write the log to this file (default stdout.log).\n"
     "  --log-level=<level>                 Log from this level up: 0 trace, 1 debug, 2 info, 3 warning, 4 error.\n"
     "  --settings-file=<file>              Read the user's settings from this file.\n"
