@@ -475,6 +475,7 @@ void EnginePlayer::processFrame() {
         // Without playable music the demo runs silent, timed by the wall clock. The song is
         // named by the demo: it must be one of its own files.
         const std::string& song = Settings::demo.song;
+        playedSong = song;
         if (!File::staysInsideDemoFolders(song)) {
             LOG_ERROR("Not playing song '%s' from script.json: a demo reads only files inside its project folder '%s' or the "
                       "working folder",
@@ -562,10 +563,10 @@ void EnginePlayer::demoSettingsReloaded() {
     updateEndTime();
     resetTitle();
     fps.setTargetFps(Settings::demo.targetFps);
-    // The song plays on from where the demo is, a new one from the same time.
-    AudioFile* playing = audio->getAudioFile();
+    // The song plays on from where the demo is; a song named anew plays from the same time.
     const std::string& song = Settings::demo.song;
-    if (playing == nullptr || File(song).getFilePath() != playing->getFilePath()) {
+    if (song != playedSong) {
+        playedSong = song;
         double seconds = timer.getTimeInSeconds();
         if (File::staysInsideDemoFolders(song) && audio->load(song.c_str()) && audio->play()) {
             timer.synchronizeToAudio(audio);

@@ -186,6 +186,8 @@ private:
     std::unique_ptr<EditorGui> editorGui;
     // script.json, watched in tool mode.
     std::unique_ptr<DemoSettingsFile> demoSettingsFile;
+    // The song script.json named when the demo loaded (or was last reloaded).
+    std::string playedSong;
     std::unique_ptr<Recorder> recorder;
     bool captureArmed = false;
     // Frames drawn during an export reach the window only now and then, so the window (and a

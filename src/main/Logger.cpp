@@ -205,7 +205,8 @@ void __debugPrintf(const char* file, const char* function, int line, int level, 
     if (level >= LOG_LEVEL_WARNING) {
         std::string where = getLoggerPlace();
         // A message that names its own place in that file (a definition's line) keeps it alone.
-        std::string whereFile = where.substr(0, where.rfind(':') + 1);
+        size_t colon = where.rfind(':');
+        std::string whereFile = colon == std::string::npos ? where : where.substr(0, colon + 1);
         if (!where.empty() && message.find(where) == std::string::npos && message.find(whereFile) == std::string::npos) {
             message += " (" + where + ")";
         }
