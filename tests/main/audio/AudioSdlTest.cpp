@@ -61,6 +61,17 @@ protected:
         MemoryManager<AudioFile>::getInstance().clear();
     }
 
+    // Waits until the looping song's play position wraps back to its start.
+    bool waitForWrap() {
+        uint32_t last = 0;
+        return waitFor([&] {
+            uint32_t now = audio.getSamplePosition();
+            bool wrapped = now < last;
+            last = now;
+            return wrapped;
+        });
+    }
+
     // Makes a sine song and loads it into the device. Each song gets its own file: the cache
     // keeps a loaded file by its name.
     std::string loadSine(double seconds, int rate = 44100, double frequency = 440.0) {
@@ -257,13 +268,7 @@ TEST_F(AudioSdlTest, MutedDeviceIsSilentWhileTheSpectrumFollowsTheMusic) {
     Settings::demo.fft.enable = true;
     loadSine(1.0, 44100, 3000.0);
     ASSERT_TRUE(audio.play());
-    uint32_t last = 0;
-    ASSERT_TRUE(waitFor([&] {
-        uint32_t now = audio.getSamplePosition();
-        bool wrapped = now < last;
-        last = now;
-        return wrapped;
-    }));
+    ASSERT_TRUE(waitForWrap());
     audio.pause(true);
     std::array<float, 32> bands = audio.getFftData();
     audio.stop();
@@ -280,13 +285,7 @@ TEST_F(AudioSdlTest, SpectrumFallsToSilenceAfterASongThatDoesNotLoopEnds) {
     Settings::demo.fft.divisor = 100.0;
     loadSine(1.0, 44100, 3000.0);
     ASSERT_TRUE(audio.play());
-    uint32_t last = 0;
-    ASSERT_TRUE(waitFor([&] {
-        uint32_t now = audio.getSamplePosition();
-        bool wrapped = now < last;
-        last = now;
-        return wrapped;
-    }));
+    ASSERT_TRUE(waitForWrap());
     audio.pause(true);
     std::array<float, 32> playing = audio.getFftData();
     // 3000 Hz: bin 279 of 2048 over 22050 Hz, band 4.
@@ -318,13 +317,7 @@ TEST_F(AudioSdlTest, SinePeaksInItsSpectrumBand) {
         SCOPED_TRACE(c.frequency);
         loadSine(1.0, 44100, c.frequency);
         ASSERT_TRUE(audio.play());
-        uint32_t last = 0;
-        ASSERT_TRUE(waitFor([&] {
-            uint32_t now = audio.getSamplePosition();
-            bool wrapped = now < last;
-            last = now;
-            return wrapped;
-        }));
+        ASSERT_TRUE(waitForWrap());
         audio.pause(true);
         std::array<float, 32> bands = audio.getFftData();
         audio.stop();
