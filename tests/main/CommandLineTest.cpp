@@ -381,14 +381,21 @@ TEST(EngineExecutableTest, LosingTheDisplayEndsTheEngine) {
 
 // Full screen on displays smaller than the canvas (a 1920 x 1080 demo on a laptop): the display
 // has no such mode, so the window takes the desktop's and the picture is fitted in with bars.
-TEST(EngineExecutableTest, FullScreenOnASmallerDisplayFillsItLetterboxed) {
+TEST(EngineExecutableTest, OnASmallerDisplayThePictureFillsTheScreenOrWindowLetterboxed) {
     struct Case {
         const char* screen;
+        const char* fullscreen;
+        const char* mode;
         const char* window;
     };
     const Case cases[] = {
-        {"320x200x24", "Window dimensions: size:320x200, canvasPosition:0x10, canvasSize:320x180"},
-        {"342x192x24", "Window dimensions: size:342x192, canvasPosition:0x0, canvasSize:341x192"},
+        {"320x200x24", "true", "The display has no 1920x1080 mode: full screen in the desktop's",
+         "Window dimensions: size:320x200, canvasPosition:0x10, canvasSize:320x180"},
+        {"342x192x24", "true", "The display has no 1920x1080 mode: full screen in the desktop's",
+         "Window dimensions: size:342x192, canvasPosition:0x0, canvasSize:341x192"},
+        // A window is kept inside the screen (its title bar and the tool's panels on it).
+        {"320x200x24", "false", "A 1920x1080 window does not fit the 320x200 screen: opened at 288x162",
+         "Window dimensions: size:288x162, canvasPosition:0x0, canvasSize:288x162"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.screen);
@@ -398,11 +405,12 @@ TEST(EngineExecutableTest, FullScreenOnASmallerDisplayFillsItLetterboxed) {
         dir.write("data/script.json", R"({"length": 5, "song": ""})");
         OwnXServer server(c.screen);
         ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
-        test::ProcessResult result = test::runEngine({"--project-path=data", "--show-menu=false", "--log-level=1"}, dir.path(),
-                                                     {{"DISPLAY", server.display}, {"SDL_VIDEODRIVER", "x11"}}, 60);
+        test::ProcessResult result =
+            test::runEngine({"--project-path=data", "--show-menu=false", "--log-level=1", std::string("--fullscreen=") + c.fullscreen},
+                            dir.path(), {{"DISPLAY", server.display}, {"SDL_VIDEODRIVER", "x11"}}, 60);
         std::string log = test::readFile(dir.file("stdout.log"));
         EXPECT_EQ(result.exitCode, 0) << result.output << log;
-        EXPECT_NE(log.find("The display has no 1920x1080 mode: full screen in the desktop's"), std::string::npos) << log;
+        EXPECT_NE(log.find(c.mode), std::string::npos) << log;
         EXPECT_NE(log.find(c.window), std::string::npos) << log;
     }
 }

@@ -6,6 +6,8 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
+
 WindowSdl::~WindowSdl() {
     close();
 }
@@ -62,6 +64,8 @@ bool WindowSdl::open() {
             createWidth = desktop.w;
             createHeight = desktop.h;
         }
+    } else {
+        fitInsideDisplay(createWidth, createHeight);
     }
     if (Settings::gui.tool) {
         flags |= SDL_WINDOW_RESIZABLE;
@@ -82,6 +86,26 @@ bool WindowSdl::open() {
         return false;
     }
     return true;
+}
+
+void WindowSdl::fitInsideDisplay(int& windowWidth, int& windowHeight) {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
+        return;
+    }
+    if (windowWidth <= usable.w && windowHeight <= usable.h) {
+        return;
+    }
+    // A window larger than the screen shows only its middle (its title bar and the tool's
+    // panels off screen): it is made to fill most of the screen with the canvas's shape, and
+    // the picture is fitted into it like into any other window size.
+    double scale = 0.9 * std::min(static_cast<double>(usable.w) / windowWidth, static_cast<double>(usable.h) / windowHeight);
+    int fittedWidth = std::max(1, static_cast<int>(windowWidth * scale));
+    int fittedHeight = std::max(1, static_cast<int>(windowHeight * scale));
+    LOG_INFO("A %dx%d window does not fit the %dx%d screen: opened at %dx%d, the picture fitted in", windowWidth, windowHeight,
+             usable.w, usable.h, fittedWidth, fittedHeight);
+    windowWidth = fittedWidth;
+    windowHeight = fittedHeight;
 }
 
 bool WindowSdl::close() {

@@ -38,6 +38,8 @@ private:
     // SDL_WINDOW_FULLSCREEN when the display has the window's size as a mode, else the
     // desktop's mode (SDL_WINDOW_FULLSCREEN_DESKTOP).
     Uint32 fullscreenFlag() const;
+    // Shrinks a window size larger than the screen's usable area to fit inside it.
+    static void fitInsideDisplay(int& windowWidth, int& windowHeight);
 
     SDL_Window* sdlWindow = nullptr;
     bool fullscreen = false;
