@@ -47,6 +47,7 @@
 #include "time/Watchdog.h"
 // The player and the scripts stand on top together: the player loads and runs the demo's
 // scripts, and the natives reach what the player owns. These are the player's only ties up.
+#include "script/DefinitionProblems.h"
 #include "script/Script.h"
 #include "script/ScriptEngine.h"
 #include "base/SaturatingCast.h"
@@ -574,13 +575,29 @@ void EnginePlayer::demoSettingsReloaded() {
         }
     }
     // The scripts read the settings when they run: the timeline, tempo and length they build on.
+    reloadProjectScripts();
+    forceRedraw();
+    LOG_INFO("Demo settings reloaded: length %.2f s, %.1f beats per minute", Settings::demo.length, Settings::demo.beatsPerMinute);
+}
+
+void EnginePlayer::reloadProjectScripts() {
     for (Script* script : MemoryManager<Script>::getInstance().snapshot()) {
         if (script->getFileScope() == FileScope::PROJECT) {
             script->load();
         }
     }
-    forceRedraw();
-    LOG_INFO("Demo settings reloaded: length %.2f s, %.1f beats per minute", Settings::demo.length, Settings::demo.beatsPerMinute);
+}
+
+void EnginePlayer::brokenFilesMended(const std::vector<File*>& files) {
+    bool resource = std::any_of(files.begin(), files.end(), [](File* file) {
+        return dynamic_cast<Image*>(file) != nullptr || dynamic_cast<Model*>(file) != nullptr ||
+               dynamic_cast<Font*>(file) != nullptr;
+    });
+    if (!resource) {
+        return;
+    }
+    LOG_INFO("A file that had failed loads now: setting the demo up again");
+    reloadProjectScripts();
 }
 
 void EnginePlayer::collectWatchedFiles(std::vector<File*>& files) {
@@ -639,6 +656,9 @@ void EnginePlayer::showFileErrors() {
     std::vector<FileErrorReport> reports;
     for (File* file : broken) {
         reports.push_back(FileErrorReport{file->getFilePath(), file->getErrorLine(), file->getErrorMessage()});
+    }
+    for (const DefinitionProblem& problem : DefinitionProblems::getInstance().list()) {
+        reports.push_back(FileErrorReport{problem.file, problem.line, problem.message});
     }
 
     std::string title = reports.empty() ? "" : "ERROR: " + reports.front().describe();

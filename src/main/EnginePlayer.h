@@ -81,6 +81,9 @@ public:
     void resetTitle() override;
     bool isTimerPaused() override { return timer.isPause(); }
     void pauseTimer(bool pause) override { timer.pause(pause); }
+    // A picture, video, model or font that had failed now loads: the demo's scripts run again,
+    // so the definitions that got a placeholder for it show it.
+    void brokenFilesMended(const std::vector<File*>& files) override;
     // The canvas every frame is drawn into ("mainOutputFbo"); null before init().
     Fbo* getMainOutputFbo() { return mainOutputFbo; }
     // The camera 3D drawing uses; the player's own default camera unless a caller set another.
@@ -130,6 +133,8 @@ private:
     void holdAtEnd();
     // script.json was edited: its new values take effect and the demo's scripts run again.
     void demoSettingsReloaded();
+    // Runs the demo's own scripts again (their init builds the definitions anew).
+    void reloadProjectScripts();
     // Hot reload between frames, as the frame step does it.
     void reloadChangedFiles();
     // The broken watched files, first failure first, into the overlay and (the first) into

@@ -16,6 +16,7 @@
 #include "ui/Input.h"
 #include "ui/Window.h"
 #include "ui/WindowSdl.h"
+#include "ui/ErrorOverlay.h"
 
 #include <stb_image_write.h>
 
@@ -350,6 +351,75 @@ TEST(EnginePlayerReloadTest, ABrokenSaveKeepsThePictureAndShowsTheAuthorsLineUnt
         EXPECT_TRUE(player.getErrorOverlay().getReports().empty());
         EXPECT_EQ(player.getWindow()->getTitle(), "My demo");
     }
+}
+
+// What a definition could not load, and a code string that throws while drawing, are on the
+// overlay at the Demo.js line of the definition; a picture mended on disk then shows at once.
+TEST(EnginePlayerReloadTest, TheOverlayNamesWhatDefinitionsCouldNotLoadAndAMendedPictureShows) {
+    test::PlayerRun run;
+    useToolSettings();
+    run.write("Demo.js",
+              "Demo.prototype.init = function() {\n"
+              "    this.loader.addAnimation([\n"
+              "        {start: 0, duration: 100, layer: 1, image: 'pic.png', scale: [{uniform2d: 100}]},\n"
+              "        {start: 0, duration: 100, layer: 2, image: 'gone.png', scale: [{uniform2d: 0.01}]},\n"
+              "        {start: 0, duration: 100, layer: 3, text: {string: 'x', name: 'nofont.ttf'}},\n"
+              "        {start: 0, duration: 100, layer: 4, image: '_embedded/defaultWhite.png', scale: [{uniform2d: 0.01}],\n"
+              "         position: [{x: '{ if (getSceneTimeFromStart() < 2) { throw new Error(\"boom\"); } return 0; }'}]}\n"
+              "    ]);\n"
+              "};\n"
+              "Demo.prototype.run = function() { this.player.drawAnimation(this.loader); };\n");
+    run.write("pic.png", "not a picture yet");
+    ASSERT_TRUE(run.start(64, 36));
+    EnginePlayer& player = run.player();
+    std::string log = test::captureOutput([&]() {
+        run.renderAt(1.0);
+        player.processFrame();
+    });
+    std::string demoJs = run.root() + "/data/Demo.js";
+    auto reported = [&player](const std::string& file, int line, const std::string& start) {
+        for (const FileErrorReport& report : player.getErrorOverlay().getReports()) {
+            if (report.file == file && report.line == line && report.message.rfind(start, 0) == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    auto all = [&player]() {
+        std::string text;
+        for (const FileErrorReport& report : player.getErrorOverlay().getReports()) {
+            text += report.describe() + "\n";
+        }
+        return text;
+    };
+    EXPECT_TRUE(reported(run.root() + "/data/pic.png", 0, "could not decode the picture (")) << all() << log;
+    EXPECT_TRUE(reported(demoJs, 3, "Could not load pic.png: could not decode the picture (")) << all();
+    EXPECT_TRUE(reported(demoJs, 4, "Could not load gone.png: not found at '" + run.root() + "/data/gone.png'")) << all();
+    EXPECT_TRUE(reported("nofont.ttf", 0, "font not found at '" + run.root() + "/data/nofont.ttf'")) << all();
+    EXPECT_TRUE(reported(demoJs, 6, "while drawing: Error: boom")) << all();
+    EXPECT_EQ(player.getErrorOverlay().getReports().size(), 5u) << all();
+    EXPECT_EQ(log.find("Invalid Image state"), std::string::npos) << log;
+
+    // The code string stops throwing: its report goes with the next frame.
+    run.renderAt(3.0);
+    player.processFrame();
+    EXPECT_FALSE(reported(demoJs, 6, "while drawing: ")) << all();
+
+    // The picture saved again as a picture: the demo is set up again and shows it.
+    log = test::captureOutput([&]() {
+        save(run, "pic.png", png(255, 0, 0));
+        ASSERT_TRUE(reloadAndRender(run));
+        player.processFrame();
+    });
+    EXPECT_NE(log.find("A file that had failed loads now: setting the demo up again"), std::string::npos) << log;
+    run.renderAt(3.0);
+    std::array<int, 4> shown = centre(run);
+    EXPECT_EQ(shown[0], 255);
+    EXPECT_EQ(shown[1], 0);
+    EXPECT_EQ(shown[2], 0);
+    EXPECT_FALSE(reported(run.root() + "/data/pic.png", 0, "")) << all();
+    EXPECT_FALSE(reported(demoJs, 3, "")) << all();
+    EXPECT_TRUE(reported(demoJs, 4, "Could not load gone.png")) << "still missing\n" << all();
 }
 
 TEST(EnginePlayerReloadTest, CtrlFiveReloadsEveryProjectFileOnceWithTheTimerHeld) {

@@ -67,7 +67,7 @@ bool FontFontStash::load() {
     warnedUninitialized = false;
     const char* path = getFilePath().c_str();
     if (!loadSupportedFile()) {
-        setError(true);
+        setFailure(isSupported() ? "could not read the file" : "not a TrueType font (.ttf)");
         return false;
     }
 
@@ -78,15 +78,14 @@ bool FontFontStash::load() {
     }
     if (fresh == nullptr || !fresh->init()) {
         LOG_ERROR("Could not initialize FontStash font");
-        setError(true);
+        setFailure("could not make a glyph atlas for it");
         return false;
     }
     fresh->setErrorCallback(fontStashHandleError, this);
     int id = fresh->addFont(getFilePath(), getData(), static_cast<size_t>(getDataLength()));
     if (id == -1) {
         LOG_ERROR("Could not read TrueType font. file:'%s'", path);
-        setError(true);
-        setErrorMessage("not a TrueType font");
+        setFailure("not a TrueType font the engine reads; use a .ttf file");
         return false;
     }
 

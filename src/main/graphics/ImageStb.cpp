@@ -32,16 +32,17 @@ bool ImageStb::load() {
     const char* path = getFilePath().c_str();
     if (!isFile()) {
         LOG_ERROR("Not a file. file:'%s'", path);
+        setFailure("not a file");
         return false;
     }
     if (!isSupported()) {
         LOG_ERROR("File type not supported. file:'%s'", path);
+        setFailure("not a PNG picture; save it as PNG");
         return false;
     }
     if (!loadRaw()) {
         LOG_ERROR("Could not load file. file:'%s'", path);
-        setError(true);
-        setErrorMessage("could not read the file");
+        setFailure("could not read the file");
         return false;
     }
 
@@ -52,8 +53,7 @@ bool ImageStb::load() {
         // A picture that cannot be decoded is a failure, never an empty texture; whatever
         // loaded before stays on screen.
         LOG_ERROR("Could not decode image. file:'%s', reason:'%s'", path, decoded.error.c_str());
-        setError(true);
-        setErrorMessage(decoded.error);
+        setFailure("could not decode the picture (" + decoded.error + "); save it again as PNG");
         return false;
     }
 
@@ -78,8 +78,7 @@ bool ImageStb::load() {
             delete texture;
             texture = nullptr;
         }
-        setError(true);
-        setErrorMessage("error creating texture");
+        setFailure("could not make a texture of " + std::to_string(decoded.width) + "x" + std::to_string(decoded.height) + " pixels");
         return false;
     }
 

@@ -276,6 +276,7 @@ void FileRefreshManager::reloadModified() {
         }
     }
 
+    std::vector<File*> mended;
     for (File* file : batch) {
         if (file == nullptr) {
             LOG_ERROR("NULL file in reloading");
@@ -284,7 +285,13 @@ void FileRefreshManager::reloadModified() {
         LOG_INFO("Reloading file '%s'. pointer: 0x%" PRIxPTR, file->getFilePath().c_str(), address(file));
         // A file that fails to load has said why and keeps its last good state; it is tried
         // again when it changes again.
-        file->load();
+        bool wasBroken = file->getError();
+        if (file->load() && wasBroken && !file->getError()) {
+            mended.push_back(file);
+        }
+    }
+    if (owner != nullptr && !mended.empty()) {
+        owner->brokenFilesMended(mended);
     }
 
     LOG_DEBUG("Reloaded %d file(s) in %u ms", static_cast<int>(batch.size()),

@@ -23,4 +23,7 @@ public:
     virtual bool isTimerPaused() = 0;
     virtual void pauseTimer(bool pause) = 0;
     virtual void forceRedraw() = 0;
+    // Files that had failed to load and now loaded: what was set up without them (a definition
+    // drawn with a placeholder) may need setting up again. Called once per reload, when any.
+    virtual void brokenFilesMended(const std::vector<File*>& files) = 0;
 };

@@ -94,6 +94,14 @@ TexturedQuad* quadForMusic(const char* name) {
     return quad;
 }
 
+// The empty object a failed load returns, with `problem` saying why for the definition's
+// error message.
+void pushProblem(duk_context* ctx, const std::string& problem) {
+    duk_push_object(ctx);
+    duk_push_lstring(ctx, problem.data(), problem.size());
+    duk_put_prop_string(ctx, -2, "problem");
+}
+
 duk_ret_t loadImage(duk_context* ctx, const char* caller) {
     const char* name = native::getFileName(ctx, 0, caller);
     if (name == nullptr || !native::hasGraphicsContext(caller)) {
@@ -124,6 +132,11 @@ duk_ret_t loadImage(duk_context* ctx, const char* caller) {
         }
     }
     bool special = fileName == "fft0" || fileName == "music0" || (lastDot != std::string::npos && fileName.substr(lastDot) == ".fbo");
+    if (quad == nullptr && image != nullptr && image->getTexture() == nullptr) {
+        // Its load said why; the definition that named it shows the reason too.
+        pushProblem(ctx, image->getErrorMessage());
+        return 1;
+    }
     if (quad == nullptr && image != nullptr) {
         quad = TexturedQuad::newInstance(image);
     } else if (quad == nullptr && !special) {
@@ -131,7 +144,7 @@ duk_ret_t loadImage(duk_context* ctx, const char* caller) {
         std::string why = File(fileName).exists() ? "it is not a PNG image or an Ogg Theora video"
                                                   : "not found at " + File::describePlacesLookedIn(fileName) + "; check the name";
         LOG_ERROR("Could not load picture '%s': %s", name, why.c_str());
-        duk_push_object(ctx);
+        pushProblem(ctx, why);
         return 1;
     }
     if (quad == nullptr) {
@@ -393,11 +406,11 @@ duk_ret_t duk_videoDraw(duk_context* ctx) {
 const NativeFunction IMAGE_FUNCTIONS[] = {
     {"imageLoadImage", duk_imageLoadImage, 1,
      "fileName",
-     "a texture object {ptr, id}, or {} when it cannot be loaded",
+     "a texture object {ptr, id}, or {problem} saying why it cannot be loaded",
      "Loads a PNG picture or Ogg Theora video into a new quad; \"name.fbo\" / \"name.color.fbo\" / \"name.depth.fbo\" show a frame buffer's textures, \"fft0\" the music's spectrum, \"music0\" the music as Shadertoy's input."},
     {"videoLoad", duk_videoLoad, 1,
      "fileName",
-     "a texture object {ptr, id}, or {}",
+     "a texture object {ptr, id}, or {problem}",
      "The same as imageLoadImage."},
     {"setTexturePosition", duk_setTexturePosition, 4,
      "ptr, x, y, z",

@@ -4,6 +4,7 @@
 #include "Logger.h"
 #include "base/NearestName.h"
 #include "script/DefinitionPlaces.h"
+#include "script/DefinitionProblems.h"
 #include "script/NativeFamilies.h"
 #include "script/NativeHelpers.h"
 #include "script/ScriptEngineDuktape.h"
@@ -105,6 +106,24 @@ duk_ret_t duk_scriptCallerPlace(duk_context* ctx) {
     return 1;
 }
 
+// reportDefinitionProblem(place, message, whileDrawing): puts a definition's problem on the
+// tool's error overlay (the log has it already).
+duk_ret_t duk_reportDefinitionProblem(duk_context* ctx) {
+    const char* place = duk_is_string(ctx, 0) ? duk_get_string(ctx, 0) : "";
+    const char* message = native::getString(ctx, 1, "reportDefinitionProblem");
+    if (message != nullptr) {
+        DefinitionProblems::getInstance().report(place, message, duk_to_boolean(ctx, 2) != 0);
+    }
+    return 0;
+}
+
+duk_ret_t duk_definitionProblemSolved(duk_context* ctx) {
+    if (duk_is_string(ctx, 0)) {
+        DefinitionProblems::getInstance().solved(duk_get_string(ctx, 0));
+    }
+    return 0;
+}
+
 const NativeFunction LOGGING_FUNCTIONS[] = {
     {"loggerTrace", duk_loggerTrace, 1,
      "message",
@@ -142,6 +161,14 @@ const NativeFunction LOGGING_FUNCTIONS[] = {
      "[index]",
      "a place such as \"data/Demo.js:12\", or \"\" when the call does not come from the demo's scripts",
      "Where in the demo's scripts the current call was made; with an index, the place of that element of the addAnimation call there."},
+    {"reportDefinitionProblem", duk_reportDefinitionProblem, 3,
+     "place, message, whileDrawing",
+     "nothing",
+     "Shows a definition's problem on the tool's error overlay at its place (\"data/Demo.js:12\"); one found while drawing goes when the definition draws again."},
+    {"definitionProblemSolved", duk_definitionProblemSolved, 1,
+     "place",
+     "nothing",
+     "The definition at the place drew without failing: its drawing problems leave the error overlay."},
 };
 
 }  // namespace

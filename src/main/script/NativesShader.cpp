@@ -101,6 +101,12 @@ duk_ret_t duk_disableShaderProgram(duk_context* ctx) {
     return 0;
 }
 
+duk_ret_t duk_shaderProgramIsLinked(duk_context* ctx) {
+    ShaderProgram* program = programHandle(ctx, 0, "shaderProgramIsLinked");
+    duk_push_boolean(ctx, program != nullptr && program->isLinked());
+    return 1;
+}
+
 duk_ret_t duk_getUniformLocation(duk_context* ctx) {
     const char* name = native::getString(ctx, 0, "getUniformLocation");
     GLint location = -1;
@@ -216,6 +222,10 @@ const NativeFunction SHADER_FUNCTIONS[] = {
      "ptr",
      "nothing",
      "Unbinds the program."},
+    {"shaderProgramIsLinked", duk_shaderProgramIsLinked, 1,
+     "program",
+     "true when the program has a working linked version",
+     "Tells whether a program can draw (a program whose shaders never compiled cannot)."},
     {"getUniformLocation", duk_getUniformLocation, 1,
      "name",
      "the location in the bound program; not found (-1) arrives as 4294967295",

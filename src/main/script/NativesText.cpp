@@ -8,6 +8,7 @@
 #include "graphics/Font.h"
 #include "graphics/Text.h"
 #include "io/MemoryManager.h"
+#include "script/DefinitionProblems.h"
 #include "script/NativeFamilies.h"
 #include "script/NativeHelpers.h"
 #include "script/ScriptEngineDuktape.h"
@@ -36,9 +37,12 @@ duk_ret_t duk_setTextFont(duk_context* ctx) {
     }
     Font* font = MemoryManager<Font>::getInstance().getResource(file, false);
     if (font == nullptr) {
+        std::string why = "font not found at " + File::describePlacesLookedIn(file) + "; check the name";
         if (reportedFonts().insert(file).second) {
-            LOG_ERROR("Font not found! '%s'", file);
+            LOG_ERROR("Font not found! '%s' (%s)", file, why.c_str());
         }
+        // Asked again each frame: the list drops it when the demo is set up again.
+        DefinitionProblems::getInstance().report(file, why, false);
         text().setFont(nullptr);
         return 0;
     }

@@ -1,6 +1,7 @@
 #include "script/ScriptDuktape.h"
 
 #include "Logger.h"
+#include "script/DefinitionProblems.h"
 #include "script/ScriptEngineDuktape.h"
 
 #include <algorithm>
@@ -59,7 +60,11 @@ bool ScriptDuktape::evaluate(const char* source, size_t length) {
         setFailure(error, line);
         return false;
     }
-    // The demo's own init runs here: an error in it is reported at its line in this file.
+    // The demo's own init runs here: an error in it is reported at its line in this file. It
+    // sets the whole demo up again, so the problems its definitions had are found anew.
+    if (!initCall.empty()) {
+        DefinitionProblems::getInstance().clear();
+    }
     if (!initCall.empty() && !engine.evaluateSource(initCall, initCall.data(), initCall.size(), true, error, line, getFilePath())) {
         if (line > 0) {
             LOG_ERROR("eval failed for '%s': %s (%s:%d)\n", initCall.c_str(), error.c_str(), getFilePath().c_str(), line);

@@ -7,6 +7,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <string>
 
 WindowSdl::~WindowSdl() {
     close();
@@ -89,6 +90,11 @@ bool WindowSdl::open() {
 }
 
 void WindowSdl::fitInsideDisplay(int& windowWidth, int& windowHeight) {
+    // Without a screen (the offscreen and dummy drivers) any size is as good as another.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::string(driver) == "offscreen" || std::string(driver) == "dummy") {
+        return;
+    }
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
         return;

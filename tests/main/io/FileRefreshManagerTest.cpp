@@ -78,8 +78,10 @@ public:
         pauseCalls++;
     }
     void forceRedraw() override { redraws++; }
+    void brokenFilesMended(const std::vector<File*>& mended) override { mendedFiles.insert(mendedFiles.end(), mended.begin(), mended.end()); }
 
     std::vector<File*> files;
+    std::vector<File*> mendedFiles;
     std::atomic<bool> blockCollect{false};
     bool paused = false;
     int pauseCalls = 0;
@@ -172,6 +174,7 @@ TEST_F(FileRefreshManagerTest, ChangedProjectFilesReloadOnceBuiltInAndUnloadedOn
     EXPECT_EQ(player.titleResets, 1);
     EXPECT_EQ(player.redraws, 1);
     EXPECT_EQ(player.pauseCalls, 0) << "only a forced reload holds the timer";
+    EXPECT_TRUE(player.mendedFiles.empty()) << "nothing had failed";
 }
 
 TEST_F(FileRefreshManagerTest, OutsideToolModeNothingIsWatched) {

@@ -48,16 +48,17 @@ bool VideoFileTheora::load() {
     const char* path = getFilePath().c_str();
     if (!isFile()) {
         LOG_ERROR("Not a file. file:'%s'", path);
+        setFailure("not a file");
         return false;
     }
     if (!isSupported()) {
         LOG_ERROR("File type not supported. file:'%s'", path);
+        setFailure("not an Ogg Theora video (.ogv)");
         return false;
     }
     if (!loadRaw()) {
         LOG_ERROR("Could not load file. file:'%s'", path);
-        setError(true);
-        setErrorMessage("could not read the file");
+        setFailure("could not read the file");
         return false;
     }
 
@@ -107,8 +108,7 @@ bool VideoFileTheora::load() {
     if (!started || !failure.empty()) {
         LOG_ERROR("Could not load video '%s'!", path);
         codec->decoder.reset();
-        setError(true);
-        setErrorMessage(failure);
+        setFailure("could not read the video (" + failure + "); encode it as Ogg Theora");
         return false;
     }
 

@@ -20,6 +20,7 @@ Image.prototype.load = function (filename) {
     this.filename = filename;
     this.ptr = texture.ptr;
     this.id = texture.id;
+    this.problem = texture.problem;
     return !!this.ptr;
 };
 

@@ -145,6 +145,7 @@ Player.prototype.definitionFailed = function (scene, layer, animation, mark, e) 
         animation.error = message;
         loggerError("SCRIPT ERROR: animation in scene '" + scene.name + "', layer '" + layer + "'" +
             (animation.sourcePlace ? " (defined at " + animation.sourcePlace + ")" : "") + ": " + message);
+        reportDefinitionProblem(animation.sourcePlace || "", "while drawing: " + message, true);
         loggerDebug("ERROR JSON: " + Utils.toJsonString(animation));
     }
 };
@@ -158,6 +159,7 @@ Player.prototype.finishDefinition = function (animation, failed, graphicsFailed)
         }
     } else if (!failed && animation.error !== undefined) {
         delete animation.error;
+        definitionProblemSolved(animation.sourcePlace || "");
     }
 };
 

@@ -47,19 +47,27 @@ var Scene = function (name, loader) {
     this.fboEnd = {name: this.fboName, action: "unbind"};
 };
 
-Scene.prototype.setAnimationError = function (animation, type, message) {
+// `problem`, when given, says why (a missing file and where it was looked for). The error goes to
+// the log and, with the definition's place, onto the tool's error overlay.
+Scene.prototype.setAnimationError = function (animation, type, message, problem) {
     windowSetTitle(type + " ERROR");
+    var place = "";
     if (Utils.isObject(animation)) {
         animation.error = message;
+        place = animation.sourcePlace || "";
     }
-    loggerError(type + " ERROR: " + message);
+    if (problem) {
+        message += ": " + problem;
+    }
+    loggerError(type + " ERROR: " + message + (place ? " (defined at " + place + ")" : ""));
+    reportDefinitionProblem(place, message, false);
     // The whole definition is for whoever digs into the log; the error line names it already.
     loggerDebug("ERROR JSON: " + Utils.toJsonString(animation));
 };
 
 Scene.prototype.validateResourceLoaded = function (animation, ref, message) {
     if (!animation || !ref || !ref.ptr || ref.placeholder) {
-        this.setAnimationError(animation, "RESOURCE", message);
+        this.setAnimationError(animation, "RESOURCE", message, ref ? ref.problem : undefined);
         return false;
     }
     return true;
@@ -415,6 +423,7 @@ Scene.prototype.loadImageEntry = function (entry) {
         if (placeholder.load("_embedded/missingImage.png")) {
             placeholder.filename = entry.name;
             placeholder.placeholder = true;
+            placeholder.problem = image.problem;
             image = placeholder;
         }
     }

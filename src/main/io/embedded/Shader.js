@@ -52,6 +52,14 @@ Shader.enableShader = function (animation) {
         var variable = variables[i];
         // The location is looked up in the program just bound.
         var location = getUniformLocation(variable.name);
+        if (location === Shader.NOT_FOUND) {
+            // A program whose shaders never compiled has said so already.
+            if (shaderProgramIsLinked(shader.ref.ptr)) {
+                Shader.warnVariableNotFound(animation, variable);
+            }
+            continue;
+        }
+        variable.notFound = false;
         var setter = variable.type === "int" ? glUniformi : glUniformf;
 
         var values;
@@ -67,6 +75,21 @@ Shader.enableShader = function (animation) {
             setter.apply(null, [location].concat(values));
         }
     }
+};
+
+// getUniformLocation's -1, as the unsigned number it arrives as.
+Shader.NOT_FOUND = 4294967295;
+
+// Once for each variable, until the program has it again: a name the shader does not declare,
+// or declares but never uses (the compiler then drops it), sets nothing.
+Shader.warnVariableNotFound = function (animation, variable) {
+    if (variable.notFound) {
+        return;
+    }
+    variable.notFound = true;
+    loggerWarning("Shader variable '" + variable.name + "' of the definition" +
+        (animation.sourcePlace ? " at " + animation.sourcePlace : "") + " is not in program '" +
+        animation.shader.programName + "': the shader does not declare it as a uniform, or never uses it; check the name");
 };
 
 Shader.disableShader = function (animation) {

@@ -24,6 +24,8 @@ var Sync = function () {
 };
 
 Sync.syncDefinitions = {};
+// Names asked for that no definition has, each warned about once.
+Sync.notFoundNames = {};
 
 Sync.addSync = function (definitions) {
     if (!Utils.isArray(definitions)) {
@@ -73,7 +75,13 @@ Sync.findDefinition = function (name) {
 Sync.getSyncValue = function (name) {
     var definition = Sync.findDefinition(name);
     if (definition === undefined || definition.ref === undefined) {
-        loggerWarning("Sync track not found '" + name + "'");
+        // Code strings ask every frame: once for each name is enough.
+        if (!Object.prototype.hasOwnProperty.call(Sync.notFoundNames, name)) {
+            Sync.notFoundNames[name] = true;
+            var asking = Utils.evaluating;
+            loggerWarning("Sync track not found '" + name + "'" +
+                (asking && asking.sourcePlace ? " (asked for by the definition at " + asking.sourcePlace + ")" : ""));
+        }
         return 0;
     }
     return syncEditorGetTrackCurrentValue(definition.ref.ptr);
@@ -87,6 +95,11 @@ Sync.calculateAnimationSync = function (time, animation) {
     }
     var definition = Sync.findDefinition(sync.name);
     if (definition === undefined) {
+        if (!sync.notFoundWarned) {
+            sync.notFoundWarned = true;
+            loggerWarning("Sync '" + sync.name + "' of the definition" + (animation.sourcePlace ? " at " + animation.sourcePlace : "") +
+                " is not defined: add it with Sync.addSync, or check the name");
+        }
         return;
     }
 

@@ -120,7 +120,12 @@ Utils.compileCode = function (text) {
 Utils.evaluateVariable = function (animation, value) {
     if (typeof value === "string" || value instanceof String) {
         if (value.charAt(0) === "{") {
-            return Utils.compileCode(String(value))(animation);
+            // Messages from what the code calls can then name the definition it belongs to.
+            var previous = Utils.evaluating;
+            Utils.evaluating = animation;
+            var result = Utils.compileCode(String(value))(animation);
+            Utils.evaluating = previous;
+            return result;
         }
     }
     return value;

@@ -62,6 +62,7 @@ var testMeshFails = false;
 var testLinkFails = false;
 var testMissing = {};          // file or FBO names whose loading fails
 var testPrograms = {};         // program name -> {handle, linked}
+var testMissingUniforms = {};  // uniform name -> true: the bound program has no such uniform
 var testStacks = {matrix: 0, state: 0, fbo: 0, textures: 0, program: 0, underflow: 0};
 var testDisplayModes = [{width: 1920, height: 1080}, {width: 1280, height: 720}, {width: 800, height: 600}];
 
@@ -141,7 +142,7 @@ function testTexture(name) {
     "setCameraLookAt", "setCameraUpVector", "glColor4f", "glUniformf", "glUniformi", "glBlendFunc",
     "shaderProgramAddShaderByName", "socketDelete", "socketSetHost", "socketSetPort", "socketSetType",
     "settingsLoadSettingsFromString", "settingsDemoLoadDemoSettingsFromString",
-    "settingsWindowSetWindowDimensions", "menuSetQuit"
+    "settingsWindowSetWindowDimensions", "menuSetQuit", "reportDefinitionProblem", "definitionProblemSolved"
 ].forEach(function (name) { testDouble(name); });
 
 testDouble("glPushMatrix", function () { testPush("matrix"); });
@@ -225,7 +226,11 @@ testDouble("shaderProgramAttachAndLink", function (handle) {
     var program = testProgramByHandle(handle);
     if (program && !testLinkFails) { program.linked = true; }
 });
-testDouble("getUniformLocation", function () { return 7; });
+testDouble("getUniformLocation", function (name) { return testMissingUniforms[name] ? 4294967295 : 7; });
+testDouble("shaderProgramIsLinked", function (handle) {
+    var program = testProgramByHandle(handle);
+    return program !== undefined && program.linked;
+});
 testDouble("syncEditorGetTrack", function (name) { return {ptr: testNewHandle(), name: name}; });
 testDouble("syncEditorGetTrackCurrentValue", function () { return testTrackValue; });
 testDouble("getDisplayModes", function () { return testDisplayModes; });

@@ -283,9 +283,9 @@ TEST_F(FrameworkShaderTest, ProgramThatDoesNotLinkIsReportedAndRebuiltByTheNextL
                             "var error = ''; try { Shader.enableShader(animation); Shader.disableShader(animation); }"
                             "catch (e) { error = String(e); }"
                             "var graphicsError = graphicsHandleErrors();");
-    // No exception: the OpenGL errors of using it are what the player notes as the definition's error.
+    // No exception, and no word about its variable: the program's own failure said it all.
     EXPECT_EQ(eval("error"), "");
-    EXPECT_EQ(number("graphicsError"), 1);
+    EXPECT_EQ(log.find("Shader variable"), std::string::npos) << log;
     EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
     ShaderProgram* broken = MemoryManager<ShaderProgram>::getInstance().getResource("broken", false);
     ASSERT_NE(broken, nullptr);

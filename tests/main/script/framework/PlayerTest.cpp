@@ -211,6 +211,7 @@ referenceDrawDefinition = function (scene, layer, animation, time) {
         if (animation.error !== message) {
             animation.error = message;
             loggerError("SCRIPT ERROR: animation in scene '" + scene.name + "', layer '" + layer + "': " + message);
+            reportDefinitionProblem("", "while drawing: " + message, true);
             loggerDebug("ERROR JSON: " + Utils.toJsonString(animation));
         }
     }
@@ -222,6 +223,7 @@ referenceDrawDefinition = function (scene, layer, animation, time) {
         }
     } else if (!failed && animation.error !== undefined) {
         delete animation.error;
+        definitionProblemSolved("");
     }
 };
 function useReferenceLoop(player) {

@@ -71,6 +71,20 @@ TEST_F(SyncTest, UnregisteredNameLeavesProgressAlone) {
     EXPECT_EQ(heap.eval("plain.sync"), "undefined");
 }
 
+// A name nothing defines is a typo until shown otherwise: one warning naming the definition's
+// line, not one per frame; the same for a track a code string asks for.
+TEST_F(SyncTest, NamesNothingDefinesAreWarnedAboutOnceWithTheDefinitionsLine) {
+    heap.eval("var animation = {sync: {name: 'kick'}, sourcePlace: 'data/Demo.js:7'};"
+              "var asking = {sourcePlace: 'data/Demo.js:9'};"
+              "for (var frame = 0; frame < 3; frame++) {"
+              "  Sync.calculateAnimationSync(frame, animation);"
+              "  Utils.evaluateVariable(asking, \"{return Sync.getSyncValue('beat');}\");"
+              "}");
+    EXPECT_EQ(heap.logged("loggerWarning"),
+              (Calls{"Sync 'kick' of the definition at data/Demo.js:7 is not defined: add it with Sync.addSync, or check the name",
+                     "Sync track not found 'beat' (asked for by the definition at data/Demo.js:9)"}));
+}
+
 TEST_F(SyncTest, PatternWithoutTimesNeverGivesNaN) {
     heap.eval("Sync.addSync([{name: 'empty'}, {name: 'once', pattern: [{start: 0, duration: 0.5}]},"
               "  {name: 'flat', start: 0, duration: 2, pattern: [{start: 0, end: 1, duration: 0}]}]);"

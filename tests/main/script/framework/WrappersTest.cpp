@@ -158,6 +158,32 @@ TEST_F(ShaderTest, UniformValuesNeedOneToFourValues) {
     EXPECT_EQ(uniformCalls("{name: 'c', value: 'not code'}"), Calls{});
 }
 
+// A variable the program does not have sets nothing and is warned about once, with the line of
+// the definition, until the program has it again; a program that never linked has said enough.
+TEST_F(ShaderTest, AVariableTheProgramLacksIsOneWarningWithTheDefinitionsLine) {
+    heap.eval("var program = Shader.load({name: ['wave.fs'], programName: 'wave'});"
+              "var animation = {sourcePlace: 'data/Demo.js:5', shader: {ref: program, programName: 'wave',"
+              "  variable: [{name: 'amout', value: [0.5]}, {name: 'tint', value: [1]}]}};"
+              "testMissingUniforms.amout = true;");
+    heap.clearCalls();
+    heap.eval("for (var i = 0; i < 3; i++) { Shader.enableShader(animation); }");
+    EXPECT_EQ(heap.logged("loggerWarning"),
+              Calls{"Shader variable 'amout' of the definition at data/Demo.js:5 is not in program 'wave': the shader does not "
+                    "declare it as a uniform, or never uses it; check the name"});
+    EXPECT_EQ(heap.calls({"glUniformf"}), (Calls{"glUniformf(7,1)", "glUniformf(7,1)", "glUniformf(7,1)"}));
+
+    // Declared now, then dropped again: a second warning.
+    heap.eval("testMissingUniforms.amout = false; Shader.enableShader(animation);"
+              "testMissingUniforms.amout = true; Shader.enableShader(animation);");
+    EXPECT_EQ(heap.logged("loggerWarning").size(), 2u);
+
+    heap.eval("var unlinked = {sourcePlace: 'data/Demo.js:8', shader: {ref: {ptr: testHandle(3)}, programName: 'broken',"
+              "  variable: [{name: 'amout', value: [0.5]}]}};");
+    heap.clearCalls();
+    heap.eval("Shader.enableShader(unlinked);");
+    EXPECT_TRUE(heap.logged("loggerWarning").empty());
+}
+
 TEST_F(ShaderTest, EnableBindsBeforeLookingUpUniformsAndDisableUnbinds) {
     heap.eval("var animation = {shader: {ref: {ptr: testHandle(3)}, variable: [{name: 'amount', value: [0.5]}]}};"
               "Shader.enableShader(animation); Shader.disableShader(animation);");

@@ -249,11 +249,20 @@ TEST_F(NativesImageTest, MissingImagesAndTheSpectrumGiveEmptyObjectsWithTheirMes
     EXPECT_LT(fft, failed) << log;
     EXPECT_NE(failed, std::string::npos) << log;
 
-    // A missing picture is one message with the reason and the places looked in.
+    // A missing picture is one message with the reason and the places looked in; the object
+    // carries the reason for the definition that named it.
     log = script.log("JSON.stringify(imageLoadImage('nothing.png'))", &result);
-    EXPECT_EQ(result, "{}");
+    EXPECT_EQ(result.rfind("{\"problem\":\"not found at '", 0), 0u) << result;
     EXPECT_NE(log.find("ERROR:\nCould not load picture 'nothing.png': not found at '"), std::string::npos) << log;
     EXPECT_EQ(log.find("ERROR:", log.find("ERROR:") + 1), std::string::npos) << "said once\n" << log;
+
+    // A picture that is there but broken: its load says why, once, and the object carries it.
+    run.write("broken.png", "not a picture at all");
+    log = script.log("JSON.stringify(imageLoadImage('broken.png'))", &result);
+    EXPECT_EQ(result.rfind("{\"problem\":\"could not decode the picture (", 0), 0u) << result;
+    EXPECT_NE(log.find("ERROR:\nCould not decode image. file:'"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR:", log.find("ERROR:") + 1), std::string::npos) << "said once\n" << log;
+    EXPECT_EQ(log.find("Invalid Image state"), std::string::npos) << log;
 }
 
 TEST_F(NativesImageTest, HandlesOfReleasedQuadsAndDestroyedFrameBuffersFailTheirLookup) {
