@@ -294,6 +294,15 @@ duk_ret_t duk_Button(duk_context* ctx) {
     return 1;
 }
 
+// Shown as it is: a script's text is never a format string.
+duk_ret_t duk_Text(duk_context* ctx) {
+    const char* text = native::getString(ctx, 0, "ImGui.Text");
+    if (text != nullptr && inFrame("Text")) {
+        ImGui::TextUnformatted(text);
+    }
+    return 0;
+}
+
 // The largest text capacity a script may ask for.
 constexpr duk_uint_t MAX_TEXT_SIZE = 1u << 20;
 
@@ -470,6 +479,7 @@ const duk_function_list_entry IMGUI_FUNCTIONS[] = {
     {"PushStyleVar", duk_PushStyleVar, 2},
     {"SetWindowFontScale", duk_SetWindowFontScale, 1},
     {"Button", duk_Button, 1},
+    {"Text", duk_Text, 1},
     {"InputText", duk_InputText, 2},
     {"Checkbox", duk_Checkbox, 2},
     {"Begin", duk_Begin, 3},
@@ -504,12 +514,12 @@ void putConstants(duk_context* ctx, const char* name, const duk_number_list_entr
 const NativeGroup IMGUI_GROUPS[] = {
     {"ImGui functions",
      "ImGui.SetNextWindowPos, ImGui.SetNextWindowSize, ImGui.PushItemWidth, ImGui.PopItemWidth, ImGui.BeginGroup, "
-     "ImGui.EndGroup, ImGui.Separator, ImGui.PushStyleVar, ImGui.PopStyleVar, ImGui.SetWindowFontScale, ImGui.Button, "
+     "ImGui.EndGroup, ImGui.Separator, ImGui.PushStyleVar, ImGui.PopStyleVar, ImGui.SetWindowFontScale, ImGui.Button, ImGui.Text, "
      "ImGui.InputText, ImGui.Checkbox, ImGui.Begin, ImGui.End, ImGui.Combo, ImGui.GetKeyIndex, ImGui.IsKeyPressed, "
      "ImGui.SameLine, ImGui.Render",
      "The same-named functions of Dear ImGui 1.86 (see its imgui.h), for the start menu. Differences: vectors are {x, y} "
      "objects; InputText, Checkbox, Combo and Begin's open flag take a holder {v} whose v the call updates (InputText "
-     "also reads its capacity from size, at most 1 MiB), and they return nothing; Button returns true when clicked; "
+     "also reads its capacity from size, at most 1 MiB), and they return nothing; Button returns true when clicked; Text shows its one argument as it is (no format); "
      "Combo takes its items as one string of NUL-separated entries; SetNextWindowPos and SetNextWindowSize take no "
      "pivot, SameLine no arguments, Button no size; a call outside a frame, a pop or End without its push or Begin, an "
      "unknown condition, flag or style variable is refused with a warning instead of asserting; Render ends what a "

@@ -2,7 +2,7 @@
  * Menu.js - the start menu (shown when "showMenu" is set in settings.json).
  *
  * The engine evaluates "var menu = new Menu();" once and "menu.render();" for every menu frame,
- * inside a Dear ImGui frame. "Start" (or Enter) stores the choices in the settings and starts
+ * inside a Dear ImGui frame. It shows the demo's title, its length and its keys. "Start" (or Enter) stores the choices in the settings and starts
  * the demo in the chosen display mode; "Exit" (or Escape, or closing the window) quits.
  */
 
@@ -28,6 +28,15 @@ var Menu = function () {
     this.displayModeItems = items + "\0";
     this.displayMode = {v: selected};
     this.windowOpen = {v: true};
+
+    this.title = typeof Settings.demo.title === "string" && Settings.demo.title !== "" ? Settings.demo.title : "Demo";
+    var length = Settings.demo.length;
+    var about = "";
+    if (typeof length === "number" && length > 0 && isFinite(length)) {
+        var seconds = Math.round(length);
+        about = Math.floor(seconds / 60) + ":" + (seconds % 60 < 10 ? "0" : "") + (seconds % 60) + " - ";
+    }
+    this.about = about + "Enter starts, Escape quits (also while it plays)";
 };
 
 Menu.prototype.render = function () {
@@ -36,6 +45,12 @@ Menu.prototype.render = function () {
     ImGui.PushStyleVar(ImGui.StyleVar.WindowRounding, 0.0);
     ImGui.Begin("Menu", this.windowOpen, ImGui.WindowFlags.NoTitleBar | ImGui.WindowFlags.NoResize |
         ImGui.WindowFlags.NoMove | ImGui.WindowFlags.NoCollapse | ImGui.WindowFlags.NoSavedSettings);
+    // What is about to run, and how to leave it.
+    ImGui.SetWindowFontScale(4.0);
+    ImGui.Text(this.title);
+    ImGui.SetWindowFontScale(2.0);
+    ImGui.Text(this.about);
+    ImGui.Separator();
     ImGui.SetWindowFontScale(3.0);
 
     ImGui.Combo("##displayMode", this.displayMode, this.displayModeItems);

@@ -249,7 +249,7 @@ var ImGui = {
     Key: {Enter: 11, Escape: 12}
 };
 ["SetNextWindowPos", "SetNextWindowSize", "PushStyleVar", "Begin", "SetWindowFontScale", "Combo",
- "Checkbox", "SameLine", "End", "PopStyleVar", "Render"].forEach(function (name) {
+ "Checkbox", "SameLine", "End", "PopStyleVar", "Render", "Text", "Separator"].forEach(function (name) {
     ImGui[name] = function () { testRecord("ImGui." + name, arguments); };
 });
 ImGui.Button = function (label) { testRecord("ImGui.Button", arguments); return testImGuiPressed[label] === true; };

@@ -26,7 +26,10 @@ TEST_F(MenuTest, RenderDrawsOneWindowAndStartAppliesTheChoice) {
     heap.eval("var menu = new Menu(); menu.render();");
     EXPECT_EQ(heap.calls(), (Calls{"getDisplayModes()", "ImGui.SetNextWindowPos({x:0,y:0},1)", "menuGetWidth()",
                                    "menuGetHeight()", "ImGui.SetNextWindowSize({x:800,y:400},1)", "ImGui.PushStyleVar(2,0)",
-                                   "ImGui.Begin(\"Menu\",{v:true},295)", "ImGui.SetWindowFontScale(3)",
+                                   "ImGui.Begin(\"Menu\",{v:true},295)", "ImGui.SetWindowFontScale(4)",
+                                   "ImGui.Text(\"Demo\")", "ImGui.SetWindowFontScale(2)",
+                                   "ImGui.Text(\"Enter starts, Escape quits (also while it plays)\")", "ImGui.Separator()",
+                                   "ImGui.SetWindowFontScale(3)",
                                    "ImGui.Combo(\"##displayMode\",{v:1},\"1920x1080\\u00001280x720\\u0000800x600\\u0000\\u0000\")",
                                    "ImGui.Checkbox(\"fullscreen\",{v:true})", "ImGui.SameLine()",
                                    "ImGui.Checkbox(\"mute\",{v:false})", "ImGui.Button(\"Start\")", "ImGui.SameLine()",
@@ -43,6 +46,12 @@ TEST_F(MenuTest, RenderDrawsOneWindowAndStartAppliesTheChoice) {
     EXPECT_EQ(applied[2], "settingsWindowSetWindowDimensions(800,600)");
     EXPECT_EQ(applied[3], "menuSetQuit(false)");
     EXPECT_EQ(applied[4], "inputSetUserExit(true)");
+}
+
+TEST_F(MenuTest, TheDemosTitleLengthAndKeysAreShown) {
+    heap.eval("Settings.demo.title = 'Ring Dance'; Settings.demo.length = 125.4; var menu = new Menu(); menu.render();");
+    EXPECT_EQ(heap.calls({"ImGui.Text"}),
+              (Calls{"ImGui.Text(\"Ring Dance\")", "ImGui.Text(\"2:05 - Enter starts, Escape quits (also while it plays)\")"}));
 }
 
 TEST_F(MenuTest, EnterStartsAndExitOnlyEndsTheMenu) {
