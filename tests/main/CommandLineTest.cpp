@@ -387,15 +387,18 @@ TEST(EngineExecutableTest, OnASmallerDisplayThePictureFillsTheScreenOrWindowLett
         const char* fullscreen;
         const char* mode;
         const char* window;
+        const char* tool = "--tool=false";
     };
     const Case cases[] = {
         {"320x200x24", "true", "The display has no 1920x1080 mode: full screen in the desktop's",
          "Window dimensions: size:320x200, canvasPosition:0x10, canvasSize:320x180"},
         {"342x192x24", "true", "The display has no 1920x1080 mode: full screen in the desktop's",
          "Window dimensions: size:342x192, canvasPosition:0x0, canvasSize:341x192"},
-        // A window is kept inside the screen (its title bar and the tool's panels on it).
+        // The tool's window is kept inside the screen (its title bar and panels on it)...
         {"320x200x24", "false", "A 1920x1080 window does not fit the 320x200 screen: opened at 288x162",
-         "Window dimensions: size:288x162, canvasPosition:0x0, canvasSize:288x162"},
+         "Window dimensions: size:288x162, canvasPosition:0x0, canvasSize:288x162", "--tool=true"},
+        // ...a player's window keeps the size asked for: an export's frames are that size.
+        {"320x200x24", "false", "Window dimensions: size:1920x1080", "canvasSize:1920x1080", "--tool=false"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.screen);
@@ -406,7 +409,7 @@ TEST(EngineExecutableTest, OnASmallerDisplayThePictureFillsTheScreenOrWindowLett
         OwnXServer server(c.screen);
         ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
         test::ProcessResult result =
-            test::runEngine({"--project-path=data", "--show-menu=false", "--log-level=1", std::string("--fullscreen=") + c.fullscreen},
+            test::runEngine({"--project-path=data", "--show-menu=false", "--log-level=1", std::string("--fullscreen=") + c.fullscreen, c.tool},
                             dir.path(), {{"DISPLAY", server.display}, {"SDL_VIDEODRIVER", "x11"}}, 60);
         std::string log = test::readFile(dir.file("stdout.log"));
         EXPECT_EQ(result.exitCode, 0) << result.output << log;

@@ -189,12 +189,18 @@ bool ShaderProgramOpenGl::attach() {
     }
 
     bool ok = true;
+    // A shader that failed to load has said why, with its file and line; what follows from it
+    // here goes to the debug log, so the author sees the cause and not three echoes of it.
+    bool onlyReportedFailures = true;
     std::vector<ShaderOpenGl*> distinct = distinctShaders();
     for (ShaderOpenGl* shader : distinct) {
         if (shader == nullptr || shader->getId() == 0) {
-            LOG_ERROR("Can't attach shader. program:'%s', shaderFile:'%s' shader:'0x%p', shaderId:%u", getName().c_str(),
-                      shader != nullptr ? shader->getFilePath().c_str() : "N/A", static_cast<void*>(shader),
-                      shader != nullptr ? shader->getId() : 0u);
+            bool reported = shader != nullptr && shader->getError();
+            onlyReportedFailures = onlyReportedFailures && reported;
+            __debugPrintf(__FILE__, __func__, __LINE__, reported ? LOG_LEVEL_DEBUG : LOG_LEVEL_ERROR,
+                          "Can't attach shader. program:'%s', shaderFile:'%s' shader:'0x%p', shaderId:%u", getName().c_str(),
+                          shader != nullptr ? shader->getFilePath().c_str() : "N/A", static_cast<void*>(shader),
+                          shader != nullptr ? shader->getId() : 0u);
             ok = false;
             continue;
         }
@@ -211,8 +217,9 @@ bool ShaderProgramOpenGl::attach() {
     GLint attached = 0;
     glGetProgramiv(id, GL_ATTACHED_SHADERS, &attached);
     if (attached != static_cast<GLint>(distinct.size())) {
-        LOG_WARNING("Program expected to have %d attached shaders but only %d were attached. program:'%s', programId:%d",
-                    static_cast<int>(distinct.size()), static_cast<int>(attached), getName().c_str(), static_cast<int>(id));
+        __debugPrintf(__FILE__, __func__, __LINE__, ok || !onlyReportedFailures ? LOG_LEVEL_WARNING : LOG_LEVEL_DEBUG,
+                      "Program expected to have %d attached shaders but only %d were attached. program:'%s', programId:%d",
+                      static_cast<int>(distinct.size()), static_cast<int>(attached), getName().c_str(), static_cast<int>(id));
         ok = false;
     }
     return ok;
@@ -234,7 +241,8 @@ bool ShaderProgramOpenGl::detach() {
     bool ok = true;
     for (ShaderOpenGl* shader : distinctShaders()) {
         if (shader == nullptr || shader->getId() == 0) {
-            LOG_ERROR("Can't detach shader. program:'%s', shader:'0x%p'", getName().c_str(), static_cast<void*>(shader));
+            __debugPrintf(__FILE__, __func__, __LINE__, shader != nullptr && shader->getError() ? LOG_LEVEL_DEBUG : LOG_LEVEL_ERROR,
+                          "Can't detach shader. program:'%s', shader:'0x%p'", getName().c_str(), static_cast<void*>(shader));
             ok = false;
             continue;
         }

@@ -65,7 +65,9 @@ bool WindowSdl::open() {
             createWidth = desktop.w;
             createHeight = desktop.h;
         }
-    } else {
+    } else if (Settings::gui.tool) {
+        // The tool's window is where the author works, on their desktop; a player's window (an
+        // export's frames among them) keeps the size asked for.
         fitInsideDisplay(createWidth, createHeight);
     }
     if (Settings::gui.tool) {

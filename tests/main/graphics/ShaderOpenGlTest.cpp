@@ -204,13 +204,17 @@ TEST_F(ShaderOpenGlTest, CompileErrorIsLoggedWithTheDriverText) {
     EXPECT_EQ(shader->getErrorLine(), 3);
     EXPECT_FALSE(shader->getErrorMessage().empty());
 
-    // A program made of it does not link and has nothing to draw with.
+    // A program made of it does not link and has nothing to draw with. The shader's own error
+    // is the cause the author needs; what follows from it is only for the debug log.
     ShaderProgramOpenGl* broken = program("broken");
     broken->addShader(shader);
+    Settings::logger.logLevel = LOG_LEVEL_DEBUG;
     testing::internal::CaptureStdout();
     EXPECT_FALSE(broken->link());
     log = testing::internal::GetCapturedStdout();
-    EXPECT_NE(log.find("Can't attach shader. program:'broken', shaderFile:'data/broken.fs'"), std::string::npos) << log;
+    EXPECT_NE(log.find("DEBUG:\nCan't attach shader. program:'broken', shaderFile:'data/broken.fs'"), std::string::npos) << log;
+    EXPECT_EQ(log.find("WARNING:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR:"), std::string::npos) << log;
     EXPECT_FALSE(broken->isLinked());
     EXPECT_EQ(broken->getId(), 0u);
 }
