@@ -61,6 +61,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <new>
 #include <string>
 
@@ -286,6 +287,9 @@ bool EnginePlayer::init() {
         errorOverlay.init(*window);
     }
     fileRefreshManager->start();
+    // The loop the author left at the end of the last session.
+    loop.set(Settings::gui.loopIn, Settings::gui.loopOut);
+    loop.setEnabled(Settings::gui.loop);
 
     // Unbinding a texture falls back to plain white, so an unset texture unit draws colour only.
     Image* defaultImage = MemoryManager<Image>::getInstance().getResource("_embedded/defaultWhite.png", true);
@@ -451,6 +455,40 @@ void EnginePlayer::holdAtEnd() {
     }
 }
 
+void EnginePlayer::applyLoop() {
+    // Only playing across the out point wraps: a demo paused or moved past the range by hand
+    // stays where the author put it.
+    double before = static_cast<double>(previousTime) / 1000.0;
+    if (timer.isPause() || !(before < loop.getOut())) {
+        return;
+    }
+    double wrapped = loop.wrap(timer.getTimeInSeconds());
+    if (wrapped >= 0.0) {
+        timer.setTimeInSeconds(wrapped);
+    }
+}
+
+void EnginePlayer::seek(double seconds) {
+    double length = Settings::demo.length;
+    if (length > 0.0 && seconds > length) {
+        seconds = length;
+    }
+    timer.setTimeInSeconds(seconds > 0.0 ? seconds : 0.0);
+    forceRedraw();
+}
+
+double EnginePlayer::demoLength() const {
+    return Settings::demo.length;
+}
+
+double EnginePlayer::beatsPerMinute() const {
+    return Settings::demo.beatsPerMinute;
+}
+
+AudioFile* EnginePlayer::song() {
+    return audio != nullptr ? audio->getAudioFile() : nullptr;
+}
+
 void EnginePlayer::processFrame() {
     std::string frameText;
     if (Watchdog::getInstance().isWatching()) {
@@ -499,6 +537,7 @@ void EnginePlayer::processFrame() {
     previousTime = timer.getTimeInMilliseconds();
     timer.update();
     if (Settings::gui.tool) {
+        applyLoop();
         holdAtEnd();
     }
     sync->update();
@@ -931,7 +970,32 @@ bool EnginePlayer::runStartMenu() {
     return true;
 }
 
+void EnginePlayer::keepLoopRange() {
+    GuiSettings& gui = Settings::gui;
+    if (!gui.tool || (gui.loopIn == loop.getIn() && gui.loopOut == loop.getOut() && gui.loop == loop.isEnabled())) {
+        return;
+    }
+    gui.loopIn = loop.getIn();
+    gui.loopOut = loop.getOut();
+    gui.loop = loop.isEnabled();
+    // The user's settings: the file loaded last unless that is the demo's own.
+    std::error_code error;
+    const std::string demoFile = File::getProjectPath() + "settings.json";
+    std::string path = Settings::settingsFile.empty() ? "settings.json" : Settings::settingsFile;
+    if (std::filesystem::equivalent(path, demoFile, error)) {
+        path = "settings.json";
+    }
+    if (std::filesystem::equivalent(path, demoFile, error)) {
+        LOG_INFO("The loop range is not kept: the working folder is the demo's data folder");
+        return;
+    }
+    if (Settings::saveLoopRange(path)) {
+        LOG_INFO("Loop range %.2f-%.2f s (%s) kept in '%s'", gui.loopIn, gui.loopOut, gui.loop ? "on" : "off", path.c_str());
+    }
+}
+
 bool EnginePlayer::exit() {
+    keepLoopRange();
     Watchdog::getInstance().stop();
     Watchdog::getInstance().setQuitCheck(nullptr);
     recorder.reset();

@@ -8,10 +8,12 @@
 #include "base/TimeFormatter.h"
 #include "capture/CaptureTarget.h"
 #include "capture/ExportRequest.h"
+#include "editor/PlayerControls.h"
 #include "graphics/Camera.h"
 #include "io/FileRefreshTarget.h"
 #include "time/Fps.h"
 #include "time/LoadingBarPacer.h"
+#include "time/LoopRange.h"
 #include "time/Timer.h"
 #include "ui/ErrorOverlay.h"
 #include "ui/InputActionTarget.h"
@@ -36,7 +38,7 @@ class Sync;
 class TexturedQuad;
 class Window;
 
-class EnginePlayer : public InputActionTarget, public FileRefreshTarget, public CaptureTarget {
+class EnginePlayer : public InputActionTarget, public FileRefreshTarget, public CaptureTarget, public PlayerControls {
 public:
     static EnginePlayer& getInstance();
 
@@ -81,6 +83,17 @@ public:
     void resetTitle() override;
     bool isTimerPaused() override { return timer.isPause(); }
     void pauseTimer(bool pause) override { timer.pause(pause); }
+
+    // What the tool's panels ask for (PlayerControls).
+    double currentTime() const override { return timer.getTimeInSeconds(); }
+    void seek(double seconds) override;
+    bool isPaused() const override { return timer.isPause(); }
+    void setPaused(bool paused) override { timer.pause(paused); }
+    LoopRange& loopRange() override { return loop; }
+    LoopRange* getLoopRange() override { return &loop; }
+    double demoLength() const override;
+    double beatsPerMinute() const override;
+    AudioFile* song() override;
     // A picture, video, model or font that had failed now loads: the demo's scripts run again,
     // so the definitions that got a placeholder for it show it.
     void brokenFilesMended(const std::vector<File*>& files) override;
@@ -131,6 +144,11 @@ private:
     // pauses there instead (holdAtEnd, before the frame is drawn).
     bool reachedEnd();
     void holdAtEnd();
+    // Tool mode: playing past the loop's out point, the demo goes on from its in point, music
+    // and all.
+    void applyLoop();
+    // Tool mode, at exit: a loop range changed in this session goes into the user's settings.
+    void keepLoopRange();
     // script.json was edited: its new values take effect and the demo's scripts run again.
     void demoSettingsReloaded();
     // Runs the demo's own scripts again (their init builds the definitions anew).
@@ -152,6 +170,8 @@ private:
     Fbo* mainOutputFbo = nullptr;
     TexturedQuad* mainOutputFboQuad = nullptr;
     Audio* audio;
+    // The tool's loop: the clock wraps from its out point to its in point (applyLoop).
+    LoopRange loop;
     Window* window = nullptr;
     Input* input;
     Graphics* graphics;

@@ -201,7 +201,10 @@ void to_json(nlohmann::json& json, const GuiSettings& s) {
                           {"glslValidatorCommand", s.glslValidatorCommand},
                           {"glslValidator", s.glslValidator},
                           {"watchdogSeconds", s.watchdogSeconds},
-                          {"playingWatchdogSeconds", s.playingWatchdogSeconds}};
+                          {"playingWatchdogSeconds", s.playingWatchdogSeconds},
+                          {"loopIn", s.loopIn},
+                          {"loopOut", s.loopOut},
+                          {"loop", s.loop}};
 }
 
 void from_json(const nlohmann::json& json, GuiSettings& settings) {
@@ -223,6 +226,9 @@ void from_json(const nlohmann::json& json, GuiSettings& settings) {
     readJsonField(json, "glslValidator", s.glslValidator);
     readJsonField(json, "watchdogSeconds", s.watchdogSeconds);
     readJsonField(json, "playingWatchdogSeconds", s.playingWatchdogSeconds);
+    readJsonField(json, "loopIn", s.loopIn);
+    readJsonField(json, "loopOut", s.loopOut);
+    readJsonField(json, "loop", s.loop);
     const GuiSettings defaults;
     keepWithin("gui.fileModifyGracePeriod", s.fileModifyGracePeriod, 0, 60000, false, defaults.fileModifyGracePeriod);
     keepWithin("gui.fileRefreshThreadSleep", s.fileRefreshThreadSleep, 1, 60000, false, defaults.fileRefreshThreadSleep);
@@ -685,6 +691,35 @@ bool Settings::saveSettings(std::string path, const std::vector<std::string>& ke
     }
     if (!writeFileAtomically(path, content, error)) {
         LOG_ERROR("Could not save settings! file:'%s', message:'%s'", path.c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool Settings::saveLoopRange(const std::string& path) {
+    nlohmann::json stored = nlohmann::json::object();
+    std::string text;
+    if (readWholeFile(path, text)) {
+        try {
+            stored = parseJsonDocument(text);
+        } catch (const std::exception& e) {
+            LOG_WARNING("Not saving the loop range: the settings file is not JSON (%s). file:'%s'", e.what(), path.c_str());
+            return false;
+        }
+        if (!stored.is_object()) {
+            LOG_WARNING("Not saving the loop range: the settings file holds no object. file:'%s'", path.c_str());
+            return false;
+        }
+    }
+    if (!stored["gui"].is_object()) {
+        stored["gui"] = nlohmann::json::object();
+    }
+    stored["gui"]["loopIn"] = gui.loopIn;
+    stored["gui"]["loopOut"] = gui.loopOut;
+    stored["gui"]["loop"] = gui.loop;
+    std::string error;
+    if (!writeFileAtomically(path, dump(stored) + "\n", error)) {
+        LOG_ERROR("Could not save the loop range! file:'%s', message:'%s'", path.c_str(), error.c_str());
         return false;
     }
     return true;

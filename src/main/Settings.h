@@ -38,6 +38,10 @@ struct GuiSettings {
     // slow compo machine loading a large demo must not be cut short, but a script that never
     // returns still does not leave a frozen screen at a party; 0: off.
     double playingWatchdogSeconds = 60.0;
+    // The tool's loop range, kept in the user's settings between runs (never the demo's).
+    double loopIn = 0.0;
+    double loopOut = 0.0;
+    bool loop = false;
 
     // The watchdog's limit in seconds once the mode is known; 0 is off.
     double effectiveWatchdogSeconds() const { return watchdogSeconds < 0.0 ? (tool ? 10.0 : playingWatchdogSeconds) : watchdogSeconds; }
@@ -182,6 +186,9 @@ public:
     // Saves like saveSettings, leaving the "gui" keys named in `keepStored` as the file has them
     // (absent ones stay absent): what a script may not decide for the user.
     static bool saveSettings(std::string path, const std::vector<std::string>& keepStored);
+    // Writes gui.loopIn, gui.loopOut and gui.loop into the file at `path`, leaving the rest of
+    // it as it is; a file that is there but not JSON is left alone (false).
+    static bool saveLoopRange(const std::string& path);
     static std::string serialize();
 
     // Back to the built-in defaults (tests).

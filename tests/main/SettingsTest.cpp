@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
 
@@ -85,6 +86,35 @@ TEST_F(SettingsTest, SaveWithAnEmptyPathWritesTheFileLastLoaded) {
     Settings::audio.timeSource = true;
     ASSERT_TRUE(Settings::saveSettings(""));
     EXPECT_NE(test::readFile(path).find("\"timeSource\": true"), std::string::npos);
+}
+
+// The tool's loop range goes into the user's file without touching the rest of it, comes back
+// on the next load, and a file that is not JSON is never overwritten by it.
+TEST_F(SettingsTest, TheLoopRangeIsKeptInTheUsersFileAlone) {
+    std::string path = dir.write("settings.json", R"({"audio": {"mute": true}, "note": "mine", "gui": {"tool": false}})");
+    Settings::gui.loopIn = 12.5;
+    Settings::gui.loopOut = 16.5;
+    Settings::gui.loop = true;
+    Settings::gui.tool = true;
+    ASSERT_TRUE(Settings::saveLoopRange(path));
+    nlohmann::json saved = nlohmann::json::parse(test::readFile(path));
+    EXPECT_EQ(saved["note"], "mine");
+    EXPECT_EQ(saved["audio"]["mute"], true);
+    EXPECT_EQ(saved["gui"]["tool"], false) << "only the loop is written";
+    EXPECT_EQ(saved["gui"].size(), 4u);
+
+    Settings::resetToDefaults();
+    ASSERT_TRUE(Settings::loadSettings(path));
+    EXPECT_DOUBLE_EQ(Settings::gui.loopIn, 12.5);
+    EXPECT_DOUBLE_EQ(Settings::gui.loopOut, 16.5);
+    EXPECT_TRUE(Settings::gui.loop);
+
+    std::string broken = dir.write("broken.json", "{\"gui\": ");
+    EXPECT_FALSE(Settings::saveLoopRange(broken));
+    EXPECT_EQ(test::readFile(broken), "{\"gui\": ");
+    // No file yet: one is made with the loop alone.
+    ASSERT_TRUE(Settings::saveLoopRange(dir.file("new.json")));
+    EXPECT_EQ(nlohmann::json::parse(test::readFile(dir.file("new.json")))["gui"]["loopOut"], 16.5);
 }
 
 TEST_F(SettingsTest, SaveReportsAFileThatCannotBeWritten) {

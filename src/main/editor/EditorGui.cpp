@@ -36,6 +36,7 @@
 #include <imgui_impl_sdl.h>
 
 #include <array>
+#include <cfloat>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -85,6 +86,13 @@ void EditorGui::render() {
     glDisable(GL_SCISSOR_TEST);
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    // SDL's back end reads the pointer only from a window that has the focus; a window without
+    // one (a window manager that gives none, a headless display) still gets its motion events.
+    ImGuiIO& io = ImGui::GetIO();
+    const MouseState& pointer = Input::getInstance().getMouse();
+    if (io.MousePos.x <= -FLT_MAX && pointer.pointerSeen) {
+        io.MousePos = ImVec2(pointer.pointerX, pointer.pointerY);
+    }
     ImGui::NewFrame();
 
     showEditorMenuBar();
@@ -94,19 +102,22 @@ void EditorGui::render() {
     Fbo* canvas = player.getMainOutputFbo();
     if (demoScreenView && canvas != nullptr) {
         // Made each frame from the canvas, so a canvas that changed size keeps its shape.
+        // Picture above, timeline below, tiled under the menu bar and resized with the window.
         TextureScreenWidget current(*canvas);
         current.setGrid(demoScreenGrid);
+        current.setTiled(true);
         current.setWindowPosition(0.0f, menuBarSize.y);
-        current.setWindowSize(windowWidth, windowHeight * demoScreenHeight - menuBarSize.y);
+        current.setWindowSize(windowWidth, timelineView ? (windowHeight - menuBarSize.y) * demoScreenHeight : windowHeight - menuBarSize.y);
         current.Draw("Demo screen", &demoScreenView);
     }
     if (timelineView) {
         if (timeline == nullptr) {
             timeline = std::make_unique<TimelineWidget>();
         }
-        timeline->setWindowPosition(0.0f, windowHeight * demoScreenHeight + menuBarSize.y);
-        timeline->setWindowSize(windowWidth, windowHeight * (1.0f - demoScreenHeight) - menuBarSize.y);
-        timeline->Draw("Timeline", &timelineView);
+        float top = demoScreenView ? menuBarSize.y + (windowHeight - menuBarSize.y) * demoScreenHeight : menuBarSize.y;
+        timeline->setWindowPosition(0.0f, top);
+        timeline->setWindowSize(windowWidth, windowHeight - top);
+        timeline->Draw("Timeline", &timelineView, player);
     }
     showResourceWindows();
     showActiveCamera();

@@ -28,6 +28,8 @@ public:
     // "File" -> "Save Settings": the settings file last loaded; a failure is logged and shown
     // in a message box, and false.
     bool saveSettings();
+    // The timeline panel; null until it was first shown.
+    TimelineWidget* getTimeline() { return timeline.get(); }
 
     // The state the menus switch; tests and the player read and set it.
     bool timelineView = true;

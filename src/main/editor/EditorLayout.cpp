@@ -21,15 +21,6 @@ EditorSize EditorLayout::fitTexture(float textureWidth, float textureHeight, flo
     return size;
 }
 
-float EditorLayout::markerPosition(double seconds, double length, float width) {
-    if (!(length > 0.0) || !std::isfinite(length) || !std::isfinite(seconds) || !(width > 0.0f)) {
-        return 0.0f;
-    }
-    double fraction = seconds / length;
-    fraction = fraction < 0.0 ? 0.0 : (fraction > 1.0 ? 1.0 : fraction);
-    return static_cast<float>(fraction * width);
-}
-
 const char* EditorLayout::uniformTypeName(unsigned glType) {
     switch (glType) {
     case GL_INT:

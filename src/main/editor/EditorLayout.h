@@ -1,6 +1,6 @@
 #pragma once
 // The editor's arithmetic, kept apart from Dear ImGui so it can be checked on its own: how a
-// texture fits a window, where the timeline's play marker stands, and the names the uniform
+// texture fits a window, and the names the uniform
 // list gives OpenGL's types.
 
 struct EditorSize {
@@ -14,9 +14,6 @@ public:
     // than the window; then as high as the window less 30 pixels for the title bar. Keeps the
     // texture's aspect ratio; a texture without a size (or a window too small) gives 0 x 0.
     static EditorSize fitTexture(float textureWidth, float textureHeight, float windowWidth, float windowHeight);
-    // The marker's x in a plot `width` wide: 0 at time 0, `width` at the demo's length, held
-    // within the plot; 0 when the length is 0 or less or not a number.
-    static float markerPosition(double seconds, double length, float width);
     // "int", "float", "vec3", "mat4", "sampler2D", ... for an OpenGL uniform type; null for a
     // type the uniform list does not show.
     static const char* uniformTypeName(unsigned glType);

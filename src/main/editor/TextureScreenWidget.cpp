@@ -37,14 +37,16 @@ TextureScreenWidget::TextureScreenWidget(Image& image)
 
 void TextureScreenWidget::placeAtHalfWindow() {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    position = ImVec2(0.0f, 0.0f);
+    // Below the menu bar, never over it.
+    position = ImVec2(40.0f, 60.0f);
     size = ImVec2(display.x / 2.0f, display.y / 2.0f);
 }
 
 void TextureScreenWidget::Draw(const std::string& title, bool* open) {
-    ImGui::SetNextWindowPos(position, ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(size, ImGuiCond_FirstUseEver);
-    if (!ImGui::Begin(title.c_str(), open)) {
+    ImGui::SetNextWindowPos(position, tiled ? ImGuiCond_Always : ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(size, tiled ? ImGuiCond_Always : ImGuiCond_FirstUseEver);
+    ImGuiWindowFlags flags = tiled ? ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse : 0;
+    if (!ImGui::Begin(title.c_str(), open, flags)) {
         ImGui::End();
         return;
     }

@@ -18,7 +18,10 @@ public:
     void setWindowPosition(float x, float y) { position = ImVec2(x, y); }
     void setWindowSize(float w, float h) { size = ImVec2(w, h); }
     void setGrid(bool grid_) { grid = grid_; }
-    // Position and size apply the first time the window shows; `open` is its close box.
+    // A tiled window keeps the place and size it is given, every frame (the editor's own
+    // panels); others get them the first time they show and then go where the user puts them.
+    void setTiled(bool tiled_) { tiled = tiled_; }
+    // `open` is the window's close box.
     void Draw(const std::string& title, bool* open);
 
 private:
@@ -33,6 +36,7 @@ private:
     int height = 0;
     bool opaque = false;
     bool grid = false;
+    bool tiled = false;
     int gridSpacingX = 50;
     int gridSpacingY = 50;
     ImVec2 position;

@@ -3,6 +3,7 @@
 #include "Logger.h"
 #include "Settings.h"
 #include "io/FileRefreshManager.h"
+#include "time/LoopRange.h"
 #include "time/Timer.h"
 #include "ui/InputActionTarget.h"
 #include "ui/InputSdl.h"
@@ -68,6 +69,32 @@ void Input::togglePause() {
     Timer* timer = targetTimer();
     if (timer != nullptr) {
         timer->pause(!timer->isPause());
+    }
+}
+
+void Input::setLoopIn() {
+    Timer* timer = targetTimer();
+    LoopRange* loop = actionTarget != nullptr ? actionTarget->getLoopRange() : nullptr;
+    if (timer != nullptr && loop != nullptr) {
+        loop->setIn(timer->getTimeInSeconds());
+        LOG_INFO("Loop from %.2f to %.2f s%s", loop->getIn(), loop->getOut(), loop->isEnabled() ? "" : " (looping is off: Ctrl+l)");
+    }
+}
+
+void Input::setLoopOut() {
+    Timer* timer = targetTimer();
+    LoopRange* loop = actionTarget != nullptr ? actionTarget->getLoopRange() : nullptr;
+    if (timer != nullptr && loop != nullptr) {
+        loop->setOut(timer->getTimeInSeconds());
+        LOG_INFO("Loop from %.2f to %.2f s%s", loop->getIn(), loop->getOut(), loop->isEnabled() ? "" : " (looping is off: Ctrl+l)");
+    }
+}
+
+void Input::toggleLoop() {
+    LoopRange* loop = actionTarget != nullptr ? actionTarget->getLoopRange() : nullptr;
+    if (loop != nullptr) {
+        loop->setEnabled(!loop->isEnabled());
+        LOG_INFO("Looping %s (%.2f to %.2f s)", loop->isEnabled() ? "on" : "off", loop->getIn(), loop->getOut());
     }
 }
 

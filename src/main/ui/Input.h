@@ -21,6 +21,10 @@ struct MouseState {
     bool clicked = false;
     // Until the first click everything stays zero, as on Shadertoy.
     bool everClicked = false;
+    // Where the pointer was last seen over the window, held or not (for the tool's panels).
+    float pointerX = 0.0f;
+    float pointerY = 0.0f;
+    bool pointerSeen = false;
 };
 
 // Shadertoy's iMouse from the mouse state: xy the held position, zw the click position, both in
@@ -53,6 +57,10 @@ public:
     // Moves the demo time, kept within 0 and 0.1 seconds before the end.
     static void rewind(double seconds);
     static void togglePause();
+    // The tool's loop: its in or out point at the current time, and looping on or off.
+    static void setLoopIn();
+    static void setLoopOut();
+    static void toggleLoop();
     static void toggleEditor();
     static void toggleFullscreen();
     // Reloads every reloadable file now.

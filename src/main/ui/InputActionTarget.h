@@ -4,6 +4,7 @@
 // It lives above the input layer; the player implements it and installs itself when it is
 // made (Input::setActionTarget). Without a target the actions do nothing.
 
+class LoopRange;
 class Timer;
 class Window;
 
@@ -16,4 +17,6 @@ public:
     virtual void forceRedraw() = 0;
     // Saves the canvas as a picture; false when it could not.
     virtual bool takeScreenshot() = 0;
+    // The tool's loop range; null where there is none.
+    virtual LoopRange* getLoopRange() = 0;
 };

@@ -5,6 +5,7 @@
 
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
+#include <imgui_internal.h>
 
 namespace {
 
@@ -20,6 +21,23 @@ void forwardToGui(const SDL_Event& event) {
     }
 }
 
+// Escape in the editor's open menu, dialog or text field closes that, not the tool.
+bool closeEditorPopup() {
+    if (!Settings::gui.editor || ImGui::GetCurrentContext() == nullptr) {
+        return false;
+    }
+    ImGuiContext& context = *ImGui::GetCurrentContext();
+    if (!context.OpenPopupStack.empty()) {
+        ImGui::ClosePopupToLevel(context.OpenPopupStack.Size - 1, true);
+        return true;
+    }
+    if (ImGui::GetIO().WantTextInput) {
+        ImGui::ClearActiveID();
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 InputSdl::InputSdl() : event(std::make_unique<SDL_Event>()) {
@@ -29,6 +47,9 @@ InputSdl::InputSdl() : event(std::make_unique<SDL_Event>()) {
 void InputSdl::pollEvents() {
     mouse.clicked = false;
     while (SDL_PollEvent(event.get()) != 0) {
+        if (event->type == SDL_KEYDOWN && event->key.keysym.sym == SDLK_ESCAPE && closeEditorPopup()) {
+            continue;
+        }
         if (event->type == SDL_QUIT || (event->type == SDL_KEYDOWN && event->key.keysym.sym == SDLK_ESCAPE)) {
             userExit = true;
             LOG_DEBUG("User requested exit");
@@ -91,6 +112,15 @@ void InputSdl::processEvent(const SDL_Event& current) {
 }
 
 void InputSdl::followMouse(const SDL_Event& current) {
+    if (current.type == SDL_MOUSEMOTION) {
+        mouse.pointerX = static_cast<float>(current.motion.x);
+        mouse.pointerY = static_cast<float>(current.motion.y);
+        mouse.pointerSeen = true;
+    } else if (current.type == SDL_MOUSEBUTTONDOWN || current.type == SDL_MOUSEBUTTONUP) {
+        mouse.pointerX = static_cast<float>(current.button.x);
+        mouse.pointerY = static_cast<float>(current.button.y);
+        mouse.pointerSeen = true;
+    }
     if (current.type == SDL_MOUSEBUTTONDOWN && current.button.button == SDL_BUTTON_LEFT) {
         mouse.pressed = true;
         mouse.clicked = true;
@@ -142,6 +172,15 @@ void InputSdl::actOnKey(SDL_Keycode key) {
         break;
     case SDLK_TAB:
         toggleScreenLog();
+        break;
+    case SDLK_i:
+        setLoopIn();
+        break;
+    case SDLK_o:
+        setLoopOut();
+        break;
+    case SDLK_l:
+        toggleLoop();
         break;
     default:
         break;

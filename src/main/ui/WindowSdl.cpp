@@ -69,6 +69,8 @@ bool WindowSdl::open() {
         // The tool's window is where the author works, on their desktop; a player's window (an
         // export's frames among them) keeps the size asked for.
         fitInsideDisplay(createWidth, createHeight);
+        width = static_cast<unsigned>(createWidth);
+        height = static_cast<unsigned>(createHeight);
     }
     if (Settings::gui.tool) {
         flags |= SDL_WINDOW_RESIZABLE;

@@ -1,12 +1,12 @@
 // The editor overlay, headless: it opens in editor mode over the player's window, shows the
 // canvas in its "Demo screen" window and every window of its menus without OpenGL errors; the
-// timeline's waveform follows the song when it is reloaded.
+// timeline's envelope follows the song when it is reloaded.
 
 #include "EnginePlayer.h"
 #include "Settings.h"
 #include "audio/AudioFile.h"
 #include "editor/EditorGui.h"
-#include "editor/TimelineWidget.h"
+#include "editor/WaveformEnvelope.h"
 #include "graphics/Graphics.h"
 #include "io/MemoryManager.h"
 #include "script/Script.h"
@@ -63,11 +63,6 @@ public:
         pcmDataSize = decodedSize = samples * 2;
         channels = 1;
     }
-    void calculateHistogram(float* values, unsigned long long count, float& min, float& max) override {
-        summaries++;
-        AudioFile::calculateHistogram(values, count, min, max);
-    }
-    int summaries = 0;
 };
 
 }  // namespace
@@ -123,27 +118,27 @@ TEST(EditorGuiTest, OpensHeadlessShowsTheCanvasAndEveryWindowWithoutOpenGlErrors
     EXPECT_GT(orangeIn(run.window(), 0, 180), 320 * 180 * 9 / 10);
 }
 
-TEST(EditorGuiTest, WaveformIsWorkedOutAgainWhenTheSongChanges) {
+TEST(EditorGuiTest, TheEnvelopeIsWorkedOutAgainWhenTheSongChanges) {
     SettableSong song;
     song.setLevel(8000);
-    TimelineWidget timeline;
-    timeline.updateWaveform(&song);
-    ASSERT_EQ(timeline.getWaveform().size(), static_cast<size_t>(TimelineWidget::WAVEFORM_VALUES));
-    float loud = timeline.getWaveform()[0];
-    EXPECT_GT(loud, 0.1f);
-    // The same song again: nothing to work out.
-    timeline.updateWaveform(&song);
-    EXPECT_EQ(song.summaries, 1);
+    WaveformEnvelope envelope;
+    envelope.update(&song);
+    // One second of a square wave at 8000 of 32768: every column spans about -0.24...0.24.
+    std::vector<EnvelopeColumn> columns = envelope.columns(0.0, 1.0, 100);
+    ASSERT_EQ(columns.size(), 100u);
+    EXPECT_NEAR(columns[50].high, 8000.0f / 32768.0f, 1e-3);
+    EXPECT_NEAR(columns[50].low, -8000.0f / 32768.0f, 1e-3);
+    // Past the song's end: silence, not garbage.
+    EXPECT_EQ(envelope.columns(5.0, 6.0, 10)[3].high, 0.0f);
 
-    // Reloaded quieter: the waveform follows.
+    // Reloaded quieter: the envelope follows.
     song.setLevel(800);
-    timeline.updateWaveform(&song);
-    EXPECT_EQ(song.summaries, 2);
-    EXPECT_LT(timeline.getWaveform()[0], loud / 5.0f);
+    envelope.update(&song);
+    EXPECT_NEAR(envelope.columns(0.0, 1.0, 100)[50].high, 800.0f / 32768.0f, 1e-3);
 
-    // No song (it failed to load): no waveform, and nothing left of the old one.
-    timeline.updateWaveform(nullptr);
-    EXPECT_TRUE(timeline.getWaveform().empty());
+    // No song (it failed to load): nothing left of the old one.
+    envelope.update(nullptr);
+    EXPECT_TRUE(envelope.isEmpty());
 }
 
 TEST(EditorGuiTest, SavingSettingsReportsAFailure) {

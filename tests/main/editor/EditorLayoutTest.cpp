@@ -30,24 +30,6 @@ TEST(EditorLayoutTest, TextureFitsTheWindowWithItsAspectRatio) {
     }
 }
 
-TEST(EditorLayoutTest, MarkerRunsFromTheLeftEdgeToTheRightEdgeOfThePlot) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    struct Case {
-        double seconds, length;
-        float width, x;
-    };
-    const Case cases[] = {
-        {0.0, 120.0, 1000, 0},   {120.0, 120.0, 1000, 1000}, {30.0, 120.0, 1000, 250},
-        {150.0, 120.0, 1000, 1000},  // past the end: stays at the edge
-        {5.0, 0.0, 1000, 0},     {5.0, -1.0, 1000, 0},       // no length: no division by zero
-        {nan, 120.0, 1000, 0},   {5.0, nan, 1000, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.seconds) + " of " + std::to_string(c.length));
-        EXPECT_FLOAT_EQ(EditorLayout::markerPosition(c.seconds, c.length, c.width), c.x);
-    }
-}
-
 TEST(EditorLayoutTest, UniformTypeNamesAndTheirFields) {
     struct Case {
         GLenum type;

@@ -1,0 +1,23 @@
+#pragma once
+// What the tool's panels may ask of the player, and nothing more: the demo time, moving and
+// pausing it, the loop range, the demo's length and tempo, and its song. The player implements
+// it and stays the frame loop; the panels never reach into it otherwise.
+
+class AudioFile;
+class LoopRange;
+
+class PlayerControls {
+public:
+    virtual ~PlayerControls() = default;
+
+    virtual double currentTime() const = 0;
+    // Moves the demo (music and picture) to `seconds`; the next frame shows it, paused or not.
+    virtual void seek(double seconds) = 0;
+    virtual bool isPaused() const = 0;
+    virtual void setPaused(bool paused) = 0;
+    virtual LoopRange& loopRange() = 0;
+    virtual double demoLength() const = 0;
+    virtual double beatsPerMinute() const = 0;
+    // Null without a song.
+    virtual AudioFile* song() = 0;
+};
