@@ -72,22 +72,31 @@ void Input::togglePause() {
     }
 }
 
-void Input::setLoopIn() {
+namespace {
+
+// Sets one end of the loop at the current time (`in` or the out point) and says where it is.
+void setLoopEnd(bool in) {
     Timer* timer = targetTimer();
     LoopRange* loop = actionTarget != nullptr ? actionTarget->getLoopRange() : nullptr;
-    if (timer != nullptr && loop != nullptr) {
-        loop->setIn(timer->getTimeInSeconds());
-        LOG_INFO("Loop from %.2f to %.2f s%s", loop->getIn(), loop->getOut(), loop->isEnabled() ? "" : " (looping is off: Ctrl+l)");
+    if (timer == nullptr || loop == nullptr) {
+        return;
     }
+    if (in) {
+        loop->setIn(timer->getTimeInSeconds());
+    } else {
+        loop->setOut(timer->getTimeInSeconds());
+    }
+    LOG_INFO("Loop from %.2f to %.2f s%s", loop->getIn(), loop->getOut(), loop->isEnabled() ? "" : " (looping is off: Ctrl+l)");
+}
+
+}  // namespace
+
+void Input::setLoopIn() {
+    setLoopEnd(true);
 }
 
 void Input::setLoopOut() {
-    Timer* timer = targetTimer();
-    LoopRange* loop = actionTarget != nullptr ? actionTarget->getLoopRange() : nullptr;
-    if (timer != nullptr && loop != nullptr) {
-        loop->setOut(timer->getTimeInSeconds());
-        LOG_INFO("Loop from %.2f to %.2f s%s", loop->getIn(), loop->getOut(), loop->isEnabled() ? "" : " (looping is off: Ctrl+l)");
-    }
+    setLoopEnd(false);
 }
 
 void Input::toggleLoop() {

@@ -163,6 +163,26 @@ TEST_F(TimelineMouseTest, AWheelNotchZoomsAroundTheCursor) {
     EXPECT_NEAR(timeAt(0.75f), under, 0.02) << "the time under the cursor stays under it";
 }
 
+// Ctrl+i and Ctrl+o put the loop's ends at the current time, Ctrl+l turns it on and off.
+TEST_F(TimelineMouseTest, LoopKeysSetTheRangeAtTheCurrentTime) {
+    startTool(R"({"length": 8})");
+    test::pressKey(SDL_SCANCODE_LCTRL, SDLK_LCTRL);
+    player().seek(2.0);
+    test::pressKey(SDL_SCANCODE_I, SDLK_i);
+    frame();
+    player().seek(3.5);
+    test::pressKey(SDL_SCANCODE_O, SDLK_o);
+    test::pressKey(SDL_SCANCODE_L, SDLK_l);
+    frame();
+    LoopRange& loop = player().loopRange();
+    EXPECT_DOUBLE_EQ(loop.getIn(), 2.0);
+    EXPECT_DOUBLE_EQ(loop.getOut(), 3.5);
+    EXPECT_TRUE(loop.isEnabled());
+    test::pressKey(SDL_SCANCODE_L, SDLK_l);
+    frame();
+    EXPECT_FALSE(loop.isEnabled());
+}
+
 // Escape first closes what the author opened in the editor; only then does it quit the tool.
 TEST_F(TimelineMouseTest, EscapeClosesAnOpenMenuBeforeItQuits) {
     startTool(R"({"length": 8})");
