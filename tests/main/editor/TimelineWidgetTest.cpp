@@ -232,16 +232,22 @@ TEST_F(TimelineMouseTest, APlayingLoopWrapsMusicAndPictureTogether) {
     double plain = 0.0;
     double looped = 0.0;
     for (int i = 0; i < 400 && wraps < 3; i++) {
+        // The picture's time is read at the frame's start and the music's after it: the time
+        // the frame took (long on a loaded machine) is not a distance between the two.
+        Uint64 frameStart = SDL_GetPerformanceCounter();
         frame();
-        SDL_Delay(5);
         double now = player().currentTime();
+        double music = Audio::getInstance().getTimeInSeconds();
+        double frameTook = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) /
+                           static_cast<double>(SDL_GetPerformanceFrequency());
+        SDL_Delay(5);
         if (now < previous) {
             wraps++;
         }
         previous = now;
         EXPECT_GE(now, 0.5 - 1e-9);
         EXPECT_LE(now, 1.0 + 0.2) << "a frame may pass the out point, never by much";
-        double apart = std::fabs(Audio::getInstance().getTimeInSeconds() - now);
+        double apart = std::fabs(music - frameTook - now);
         (wraps == 0 ? plain : looped) = std::max(wraps == 0 ? plain : looped, apart);
     }
     EXPECT_GE(wraps, 2) << "the loop wrapped";
