@@ -279,22 +279,50 @@ void from_json(const nlohmann::json& json, AudioSettings& settings) {
     settings = s;
 }
 
+namespace {
+
+// The limits one by one, for reading, writing, comparing and capping them alike.
+template <typename Visit>
+void forEachLimit(Visit visit) {
+    visit("maxFileMegabytes", &LimitsSettings::maxFileMegabytes, 1.0, double(1 << 20));
+    visit("maxImagePixels", &LimitsSettings::maxImagePixels, 1.0, 65536.0 * 65536.0);
+    // Song sizes are counted in 32-bit bytes.
+    visit("maxSongMegabytes", &LimitsSettings::maxSongMegabytes, 1.0, 2047.0);
+    visit("maxShaderKilobytes", &LimitsSettings::maxShaderKilobytes, 1.0, double(1 << 20));
+    visit("maxShaderTokens", &LimitsSettings::maxShaderTokens, 1.0, 1e9);
+    // Deeper than this the measure's own recursion (macro arguments) could outgrow the stack.
+    visit("maxShaderExpressionDepth", &LimitsSettings::maxShaderExpressionDepth, 1.0, 10000.0);
+    visit("maxShaderArrayElements", &LimitsSettings::maxShaderArrayElements, 1.0, 1e9);
+    visit("maxShaderArrayValues", &LimitsSettings::maxShaderArrayValues, 1.0, 1e9);
+}
+
+}  // namespace
+
+LimitsSettings LimitsSettings::atMost(const LimitsSettings& other) const {
+    LimitsSettings lower = *this;
+    forEachLimit([&](const char*, auto field, double, double) { lower.*field = std::min(lower.*field, other.*field); });
+    return lower;
+}
+
+bool LimitsSettings::operator==(const LimitsSettings& other) const {
+    bool same = true;
+    forEachLimit([&](const char*, auto field, double, double) { same = same && this->*field == other.*field; });
+    return same;
+}
+
 void to_json(nlohmann::json& json, const LimitsSettings& s) {
-    json = nlohmann::json{{"maxFileMegabytes", s.maxFileMegabytes}, {"maxImagePixels", s.maxImagePixels},
-                          {"maxSongMegabytes", s.maxSongMegabytes}};
+    json = nlohmann::json::object();
+    forEachLimit([&](const char* key, auto field, double, double) { json[key] = s.*field; });
 }
 
 void from_json(const nlohmann::json& json, LimitsSettings& settings) {
     requireObject(json, "\"limits\"");
     LimitsSettings s;
     const LimitsSettings defaults;
-    readJsonField(json, "maxFileMegabytes", s.maxFileMegabytes);
-    readJsonField(json, "maxImagePixels", s.maxImagePixels);
-    readJsonField(json, "maxSongMegabytes", s.maxSongMegabytes);
-    keepWithin("limits.maxFileMegabytes", s.maxFileMegabytes, 1, 1 << 20, false, defaults.maxFileMegabytes);
-    keepWithin("limits.maxImagePixels", s.maxImagePixels, 1, 65536.0 * 65536.0, false, defaults.maxImagePixels);
-    // Song sizes are counted in 32-bit bytes.
-    keepWithin("limits.maxSongMegabytes", s.maxSongMegabytes, 1, 2047, false, defaults.maxSongMegabytes);
+    forEachLimit([&](const char* key, auto field, double least, double most) {
+        readJsonField(json, key, s.*field);
+        keepWithin(("limits." + std::string(key)).c_str(), s.*field, least, most, false, defaults.*field);
+    });
     settings = s;
 }
 
@@ -545,14 +573,11 @@ bool overwritesWhatIsRead(const std::string& logFile, const std::string& demoSet
 void refuseFromDemo(const GuiSettings& before, const LimitsSettings& limitsBefore, const std::string& path) {
     // Limits protect the user's machine: a demo may ask for less, not for more.
     LimitsSettings& limits = Settings::limits;
-    if (limits.maxFileMegabytes > limitsBefore.maxFileMegabytes || limits.maxImagePixels > limitsBefore.maxImagePixels ||
-        limits.maxSongMegabytes > limitsBefore.maxSongMegabytes) {
+    if (limits != limits.atMost(limitsBefore)) {
         LOG_WARNING("Ignoring the raised limits in the demo's settings file '%s': limits are raised only in your own settings "
                     "(--settings-file)",
                     path.c_str());
-        limits.maxFileMegabytes = std::min(limits.maxFileMegabytes, limitsBefore.maxFileMegabytes);
-        limits.maxImagePixels = std::min(limits.maxImagePixels, limitsBefore.maxImagePixels);
-        limits.maxSongMegabytes = std::min(limits.maxSongMegabytes, limitsBefore.maxSongMegabytes);
+        limits = limits.atMost(limitsBefore);
     }
     struct Command {
         const char* key;

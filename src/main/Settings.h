@@ -90,6 +90,26 @@ struct LimitsSettings {
     uint64_t maxImagePixels = uint64_t{8192} * 8192;
     // The most decoded sound a song may have, in megabytes (about 3 hours of 48 kHz stereo at 2047).
     unsigned maxSongMegabytes = 2047;
+
+    // A shader's text is measured before the OpenGL driver sees it (graphics/ShaderSourceLimits.h):
+    // a driver's compiler recurses once per level of an expression (Mesa's overflows the stack at
+    // about 15,000), expands macros without bound and allocates per array element.
+    // The largest shader file, in kilobytes.
+    unsigned maxShaderKilobytes = 1024;
+    // The most tokens (names, numbers, operators) a shader may have once its macros are expanded.
+    uint64_t maxShaderTokens = 250000;
+    // How deep expressions and statements may nest, each operator of a chain counting a level.
+    unsigned maxShaderExpressionDepth = 1000;
+    // The elements of all the arrays a shader declares together (a struct counts its members).
+    uint64_t maxShaderArrayElements = 65536;
+    // The values a shader lists in array constructors and initializer lists, together: a driver
+    // compiles a constant table in time that grows with the square of its length.
+    uint64_t maxShaderArrayValues = 4096;
+
+    // Each limit the lower of the two.
+    LimitsSettings atMost(const LimitsSettings& other) const;
+    bool operator==(const LimitsSettings& other) const;
+    bool operator!=(const LimitsSettings& other) const { return !(*this == other); }
 };
 
 struct FftSettings {

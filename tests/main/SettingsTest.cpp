@@ -246,23 +246,35 @@ TEST_F(SettingsTest, AHugeWindowIsRefusedAndTheSizeBeforeKept) {
 
 TEST_F(SettingsTest, LimitsAreTheUsersToRaiseAndADemosToLower) {
     test::TempDir dir;
-    std::string mine = dir.write("mine.json", R"({"limits": {"maxFileMegabytes": 512, "maxImagePixels": 1000000}})");
+    std::string mine = dir.write("mine.json", R"({"limits": {"maxFileMegabytes": 512, "maxImagePixels": 1000000,
+                                                             "maxShaderTokens": 1000000}})");
     ASSERT_TRUE(Settings::loadSettings(mine));
     EXPECT_EQ(Settings::limits.maxFileMegabytes, 512u);
     EXPECT_EQ(Settings::limits.maxImagePixels, 1000000u);
+    EXPECT_EQ(Settings::limits.maxShaderTokens, 1000000u);
 
     // A downloaded demo's own file: raising is refused (once, named), lowering taken.
-    std::string demos = dir.write("demo.json", R"({"limits": {"maxFileMegabytes": 100000, "maxImagePixels": 10, "maxSongMegabytes": 64}})");
+    std::string demos = dir.write("demo.json", R"({"limits": {"maxFileMegabytes": 100000, "maxImagePixels": 10, "maxSongMegabytes": 64,
+                                                              "maxShaderExpressionDepth": 5000, "maxShaderArrayValues": 100}})");
     std::string output = test::captureOutput([&]() { EXPECT_TRUE(Settings::loadSettings(demos, Settings::Source::DEMO)); });
     EXPECT_NE(output.find("Ignoring the raised limits in the demo's settings file '" + demos + "'"), std::string::npos) << output;
     EXPECT_EQ(Settings::limits.maxFileMegabytes, 512u);
     EXPECT_EQ(Settings::limits.maxImagePixels, 10u);
     EXPECT_EQ(Settings::limits.maxSongMegabytes, 64u);
+    EXPECT_EQ(Settings::limits.maxShaderExpressionDepth, LimitsSettings().maxShaderExpressionDepth);
+    EXPECT_EQ(Settings::limits.maxShaderArrayValues, 100u);
+    // A section present replaces all of its values: the tokens the demo left out are the default.
+    EXPECT_EQ(Settings::limits.maxShaderTokens, LimitsSettings().maxShaderTokens);
     // Saves still go to the user's file, never to the demo's.
     EXPECT_EQ(Settings::settingsFile, mine);
 
     output = test::captureOutput([]() { EXPECT_TRUE(Settings::loadSettingsFromString(R"({"limits": {"maxSongMegabytes": 5000}})")); });
     EXPECT_NE(output.find("Setting limits.maxSongMegabytes is 5000, expected a value from 1 to 2047; keeping 2047"), std::string::npos)
+        << output;
+    // Deeper than that, measuring a shader's macros would recurse too deep itself.
+    output = test::captureOutput([]() { EXPECT_TRUE(Settings::loadSettingsFromString(R"({"limits": {"maxShaderExpressionDepth": 20000}})")); });
+    EXPECT_NE(output.find("Setting limits.maxShaderExpressionDepth is 20000, expected a value from 1 to 10000; keeping 1000"),
+              std::string::npos)
         << output;
 }
 

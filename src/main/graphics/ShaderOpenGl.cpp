@@ -6,6 +6,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/ShaderProgramOpenGl.h"
 #include "graphics/ShaderMessage.h"
+#include "graphics/ShaderSourceLimits.h"
 #include "graphics/ShadertoySource.h"
 #include "io/ProcessRunner.h"
 
@@ -204,7 +205,7 @@ bool ShaderOpenGl::load() {
     if (isShadertoyShader()) {
         makeShadertoyBootstrap();
     }
-    if (Settings::gui.tool && !validate()) {
+    if (!isWithinSourceLimits() || (Settings::gui.tool && !validate())) {
         return false;
     }
     // The validator's run can take a while; it was a step of loading, not a hang.
@@ -295,6 +296,21 @@ bool ShaderOpenGl::makeShadertoyBootstrap() {
     memcpy(buffer + headerLength + lineDirective.size(), getData(), sourceLength);
     setData(buffer, total);
     return true;
+}
+
+bool ShaderOpenGl::isWithinSourceLimits() {
+    const ShaderLimitBreach breach =
+        measureShaderSource(reinterpret_cast<const char*>(getData()), static_cast<size_t>(getDataLength()), Settings::limits);
+    if (!breach.exceeded()) {
+        return true;
+    }
+    std::string place = breach.line > 0 ? ", line:" + std::to_string(breach.line) : "";
+    LOG_ERROR("Shader refused before compiling: %s (%s). file:'%s'%s. %s; or raise %s in your own settings file if you trust "
+              "the shader.",
+              breach.found.c_str(), breach.setting.c_str(), getFilePath().c_str(), place.c_str(), breach.advice.c_str(),
+              breach.setting.c_str());
+    setFailure(breach.found + " (" + breach.setting + ")", breach.line);
+    return false;
 }
 
 bool ShaderOpenGl::validate() {

@@ -1,8 +1,9 @@
 #pragma once
-// Shader on OpenGL. load() reads the file, checks it with the external GLSL validator in tool
-// mode, wraps a Shadertoy fragment shader (one defining mainImage and no main) in the built-in
-// header "_embedded/shadertoyBootstrap.fs.part", compiles it and re-links the programs that
-// use it.
+// Shader on OpenGL. load() reads the file, wraps a Shadertoy fragment shader (one defining
+// mainImage and no main) in the built-in header "_embedded/shadertoyBootstrap.fs.part",
+// measures the text against the shader limits (a hostile text can crash or exhaust the
+// driver's compiler), checks it with the external GLSL validator in tool mode, compiles it and
+// re-links the programs that use it.
 //
 // A reload compiles into a new shader object and swaps it in only when it compiled: a broken
 // edit leaves the last good object in place, so the programs keep drawing and any later link
@@ -44,6 +45,9 @@ public:
     // Puts the Shadertoy header in front of the loaded text. False (text unchanged) when the
     // header cannot be read.
     bool makeShadertoyBootstrap();
+    // Measures the loaded text against the limits.maxShader* settings before the driver sees
+    // it; false (with the error logged and recorded) when it goes past one.
+    bool isWithinSourceLimits();
     // Runs the external validator on the loaded text (tool mode); false when it rejects it.
     bool validate();
     bool checkCompileStatus();

@@ -35,9 +35,7 @@ duk_ret_t duk_settingsLoadSettingsFromString(duk_context* ctx) {
     GuiSettings before = Settings::gui;
     LimitsSettings limitsBefore = Settings::limits;
     Settings::loadSettingsFromString(json);
-    const LimitsSettings& limits = Settings::limits;
-    if (limits.maxFileMegabytes != limitsBefore.maxFileMegabytes || limits.maxImagePixels != limitsBefore.maxImagePixels ||
-        limits.maxSongMegabytes != limitsBefore.maxSongMegabytes) {
+    if (Settings::limits != limitsBefore) {
         LOG_WARNING("Scripts cannot change the setting 'limits', keeping the user's");
         Settings::limits = limitsBefore;
     }

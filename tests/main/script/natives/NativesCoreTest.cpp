@@ -91,6 +91,7 @@ TEST_F(NativesCoreTest, ScriptsSetSettingsButNotTheUsersCommandsOrLogFile) {
         "s.audio.mute = true; s.gui.gnuRocketPort = 4444;"
         "s.gui.glslValidatorCommand = 'touch /tmp/owned'; s.gui.glslValidatorHealthCommand = 'sh -c x';"
         "s.gui.logFile = '/etc/passwd'; s.gui.projectPath = '/'; s.limits.maxFileMegabytes = 100000;"
+        "s.limits.maxShaderExpressionDepth = 10000;"
         "settingsLoadSettingsFromString(JSON.stringify(s));");
     EXPECT_TRUE(Settings::audio.mute);
     EXPECT_EQ(Settings::gui.gnuRocketPort, 4444);
@@ -104,6 +105,7 @@ TEST_F(NativesCoreTest, ScriptsSetSettingsButNotTheUsersCommandsOrLogFile) {
     EXPECT_NE(Settings::gui.projectPath, "/");
     EXPECT_NE(log.find("Scripts cannot change the setting 'limits'"), std::string::npos) << log;
     EXPECT_EQ(Settings::limits.maxFileMegabytes, LimitsSettings().maxFileMegabytes);
+    EXPECT_EQ(Settings::limits.maxShaderExpressionDepth, LimitsSettings().maxShaderExpressionDepth);
 
     EXPECT_TRUE(script.runs("settingsWindowSetWindowDimensions(1280, 720)"));
     EXPECT_EQ(Settings::window.width, 1280u);
