@@ -3,11 +3,12 @@
 # instead of paying start-up (sanitizer run time, SDL, the OpenGL driver) once per test. The
 # suites in ISOLATED_SUITES rely on a fresh process and get one CTest test per test instead.
 #
-# Expects TEST_EXECUTABLE, TEST_WORKING_DIRECTORY, ISOLATED_SUITES, SUITE_TIMEOUT and
+# Expects TEST_EXECUTABLE, TEST_WORKING_DIRECTORY, TEST_NAME_PREFIX (put before every test's
+# name: another build's binary runs beside this one's), ISOLATED_SUITES, SUITE_TIMEOUT and
 # TEST_TIMEOUT to be set by the include file that CMake writes beside the tests.
 
 if(NOT EXISTS "${TEST_EXECUTABLE}")
-  add_test(engine_tests_missing "${TEST_EXECUTABLE}")
+  add_test(${TEST_NAME_PREFIX}engine_tests_missing "${TEST_EXECUTABLE}")
   return()
 endif()
 
@@ -20,7 +21,7 @@ execute_process(
   TIMEOUT 120)
 if(NOT listingResult EQUAL 0)
   # A test that fails with the listing's output says more than a silent empty suite.
-  add_test(engine_tests_listing "${TEST_EXECUTABLE}" --gtest_list_tests)
+  add_test(${TEST_NAME_PREFIX}engine_tests_listing "${TEST_EXECUTABLE}" --gtest_list_tests)
   return()
 endif()
 
@@ -34,13 +35,13 @@ macro(declare_suite)
     list(FIND ISOLATED_SUITES "${suite}" isolatedAt)
     if(NOT isolatedAt EQUAL -1)
       foreach(test IN LISTS suiteTests)
-        add_test("${suite}.${test}" "${TEST_EXECUTABLE}" "--gtest_filter=${suite}.${test}")
-        set_tests_properties("${suite}.${test}" PROPERTIES
+        add_test("${TEST_NAME_PREFIX}${suite}.${test}" "${TEST_EXECUTABLE}" "--gtest_filter=${suite}.${test}")
+        set_tests_properties("${TEST_NAME_PREFIX}${suite}.${test}" PROPERTIES
           WORKING_DIRECTORY "${TEST_WORKING_DIRECTORY}" TIMEOUT ${TEST_TIMEOUT})
       endforeach()
     else()
-      add_test("${suite}" "${TEST_EXECUTABLE}" "--gtest_filter=${suite}.*")
-      set_tests_properties("${suite}" PROPERTIES
+      add_test("${TEST_NAME_PREFIX}${suite}" "${TEST_EXECUTABLE}" "--gtest_filter=${suite}.*")
+      set_tests_properties("${TEST_NAME_PREFIX}${suite}" PROPERTIES
         WORKING_DIRECTORY "${TEST_WORKING_DIRECTORY}" TIMEOUT ${SUITE_TIMEOUT})
     endif()
   endif()
