@@ -109,6 +109,7 @@ private:
     };
 
     struct Level {
+        explicit Level(Kind kind) : kind(kind) {}
         Kind kind;
         // The innermost block or struct body, this one or one around it.
         size_t statementLevel = 0;
