@@ -2,11 +2,14 @@
 // then meshes and materials made and uploaded) against Assimp's own import of the same file
 // with the same post-processing; and the cost of a frame that draws it through the framework
 // (an object animation, lit by the default shader) against the same draw in bare OpenGL (one
-// vertex array, one program of the same built-in shaders, one glDrawElements).
+// vertex array, one program of the same built-in shaders, one glDrawElements). Then the load of
+// the bundled demo's own models (the knot and the stage, with the stage's floor picture), as the
+// demo loads them: the first load of each, and the median of the loads after it.
 //
 // Usage: model_bench [frames] [loads]   (default 60 frames, 5 loads; headless without a display)
 
 #include "BenchPlayer.h"
+#include "BundledDemo.h"
 
 #include "Settings.h"
 #include "graphics/model/Mesh.h"
@@ -24,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -76,6 +80,54 @@ Demo.prototype.init = function() {
 
 double seconds(std::chrono::steady_clock::duration duration) {
     return std::chrono::duration<double>(duration).count();
+}
+
+// The bundled demo's model files (and the picture a material names), copied into the bench's data
+// folder under the same names.
+const char* const DEMO_MODEL_FILES[] = {"models/knot.obj", "models/knot.mtl", "models/stage.obj", "models/stage.mtl",
+                                        "images/floor.png"};
+const char* const DEMO_MODELS[] = {"models/knot.obj", "models/stage.obj"};
+
+// One load of a model through the engine, in seconds; negative when it did not load.
+double timedLoad(Model& model) {
+    auto start = std::chrono::steady_clock::now();
+    bool loaded = model.load();
+    glFinish();
+    return loaded ? seconds(std::chrono::steady_clock::now() - start) : -1.0;
+}
+
+// The bundled demo's models: each one's first load (the engine's first model import of the run,
+// for the knot), then `loads` loads of both, as a reload in tool mode does them.
+bool benchDemoModels(BenchPlayer& player, int loads) {
+    std::vector<Model*> models;
+    std::vector<double> firstLoads;
+    for (const char* name : DEMO_MODELS) {
+        Model* model = MemoryManager<Model>::getInstance().getResource(name, false);
+        double first = model != nullptr ? timedLoad(*model) : -1.0;
+        if (first < 0.0) {
+            std::fprintf(stderr, "The bundled demo's model '%s' did not load (%s)\n", name, player.dataPath().c_str());
+            return false;
+        }
+        models.push_back(model);
+        firstLoads.push_back(first);
+    }
+    std::vector<double> bothLoads;
+    for (int i = 0; i < loads; i++) {
+        double both = 0.0;
+        for (Model* model : models) {
+            double one = timedLoad(*model);
+            if (one < 0.0) {
+                std::fprintf(stderr, "The model '%s' did not load again\n", model->getFilePath().c_str());
+                return false;
+            }
+            both += one;
+        }
+        bothLoads.push_back(both);
+    }
+    std::printf("The bundled demo's models, %d loads (medians)\n", loads);
+    std::printf("  first load:     %8.1f ms knot, %8.1f ms stage\n", firstLoads[0] * 1e3, firstLoads[1] * 1e3);
+    std::printf("  load of both:   %8.1f ms (import, meshes and materials made, uploaded)\n", median(bothLoads) * 1e3);
+    return true;
 }
 
 unsigned postProcessFlags() {
@@ -175,8 +227,18 @@ int main(int argc, char** argv) {
     player.write("script.json", R"({"length": 0, "song": "", "targetFps": 1000000})");
     std::string path = player.write("sphere.obj", sphereObj());
     player.write("Demo.js", DEMO);
+    std::string demoData = bundledDemo::defaultDataPath();
+    for (const char* name : DEMO_MODEL_FILES) {
+        std::filesystem::path target = std::filesystem::path(player.dataPath()) / name;
+        std::filesystem::create_directories(target.parent_path());
+        std::filesystem::copy_file(std::filesystem::path(demoData) / name, target, std::filesystem::copy_options::overwrite_existing);
+    }
     if (!player.start(WIDTH, HEIGHT)) {
         std::fprintf(stderr, "The player did not start\n");
+        return 1;
+    }
+
+    if (!benchDemoModels(player, loads)) {
         return 1;
     }
 
