@@ -44,6 +44,7 @@ TimeFormatter& demoTimerFormat() {
 
 LoggerPlaceFunction loggerPlace;
 std::thread::id loggerPlaceThread;
+LoggerSink loggerSink;
 
 LoggerMessageBoxFunction& messageBoxFunction() {
     static LoggerMessageBoxFunction function;
@@ -178,6 +179,11 @@ std::string getLoggerPlace() {
     return place ? place() : std::string();
 }
 
+void setLoggerSink(LoggerSink sink) {
+    std::lock_guard<std::mutex> lock(loggerMutex());
+    loggerSink = std::move(sink);
+}
+
 void resetLoggerDuplicateState() {
     std::lock_guard<std::mutex> lock(loggerMutex());
     previousLogOutput.clear();
@@ -210,6 +216,19 @@ void __debugPrintf(const char* file, const char* function, int line, int level, 
         if (!where.empty() && message.find(where) == std::string::npos && message.find(whereFile) == std::string::npos) {
             message += " (" + where + ")";
         }
+    }
+
+    LoggerSink sink;
+    {
+        std::lock_guard<std::mutex> lock(loggerMutex());
+        sink = loggerSink;
+    }
+    if (sink) {
+        sink(level, message);
+        if (level >= Settings::logger.exitLevel) {
+            std::_Exit(1);
+        }
+        return;
     }
 
     LoggerTitleFunction showTitle;

@@ -68,5 +68,12 @@ void setLoggerPlaceFunction(LoggerPlaceFunction function);
 // it; empty elsewhere or without one.
 std::string getLoggerPlace();
 
+// Where entries go instead of standard output, as level and message (the place appended, no
+// repeats dropped, no title shown): the model import helper's importing child hands its
+// entries to the engine this way, which logs them as its own. An empty function puts standard
+// output back. A fatal entry still ends the process, after the sink has it.
+using LoggerSink = std::function<void(int level, const std::string& message)>;
+void setLoggerSink(LoggerSink sink);
+
 // Forgets the previous message, so the next one is never taken for a repeat (tests, reloads).
 void resetLoggerDuplicateState();

@@ -205,7 +205,7 @@ int ProcessRunner::run(const std::vector<std::string>& arguments, std::string* o
     return waitFor(child);
 }
 
-bool ProcessRunner::start(const std::vector<std::string>& arguments) {
+bool ProcessRunner::start(const std::vector<std::string>& arguments, bool pipeOutput) {
     if (isRunning()) {
         return false;
     }
@@ -213,14 +213,23 @@ bool ProcessRunner::start(const std::vector<std::string>& arguments) {
     if (pipe2(inputPipe, O_CLOEXEC) != 0) {
         return false;
     }
-    pid_t started = spawn(arguments, inputPipe[0], NO_REDIRECT, NO_REDIRECT);
-    close(inputPipe[0]);
+    int outputPipe[2] = {-1, -1};
+    if (pipeOutput && pipe2(outputPipe, O_CLOEXEC) != 0) {
+        closeQuietly(inputPipe[0]);
+        closeQuietly(inputPipe[1]);
+        return false;
+    }
+    pid_t started = spawn(arguments, inputPipe[0], pipeOutput ? outputPipe[1] : NO_REDIRECT, NO_REDIRECT);
+    closeQuietly(inputPipe[0]);
+    closeQuietly(outputPipe[1]);
     if (started < 0) {
-        close(inputPipe[1]);
+        closeQuietly(inputPipe[1]);
+        closeQuietly(outputPipe[0]);
         return false;
     }
     child = started;
     input = inputPipe[1];
+    output = outputPipe[0];
     return true;
 }
 
@@ -265,7 +274,15 @@ int ProcessRunner::finish() {
         return START_FAILED;
     }
     closeQuietly(input);
+    closeQuietly(output);
     int code = waitFor(child);
     child = -1;
     return code;
+}
+
+void ProcessRunner::kill() {
+    if (isRunning()) {
+        ::kill(child, SIGKILL);
+        finish();
+    }
 }

@@ -2,7 +2,8 @@
 // Runs external programs (the GLSL validator, the video encoder) without a shell: a command is
 // an argument vector handed to execvp, so no file name or setting is ever parsed by a shell.
 // Either runs a program to its end, optionally capturing its standard output, or starts one
-// whose standard input is fed through a pipe until finish().
+// whose standard input is fed through a pipe until finish() (and whose standard output may be
+// read through another, for a program that answers what it is sent).
 //
 // Main thread only; a ProcessRunner object drives one child at a time.
 
@@ -34,17 +35,23 @@ public:
     // discarded too. Waits without a time limit.
     static int run(const std::vector<std::string>& arguments, std::string* output = nullptr);
 
-    // Starts the program with its standard input connected to write(); its standard output and
-    // error are those of this process. False when it could not be started or one is running.
-    bool start(const std::vector<std::string>& arguments);
+    // Starts the program with its standard input connected to write(); its standard error is
+    // that of this process, and so is its standard output unless `pipeOutput`: then that is read
+    // from getOutput(). False when it could not be started or one is running.
+    bool start(const std::vector<std::string>& arguments, bool pipeOutput = false);
     // All bytes or false (the program has gone, or nothing was started).
     bool write(const void* data, size_t size);
     // Closes the program's input, waits for it and returns its exit code (START_FAILED when
     // nothing was started).
     int finish();
+    // Ends the program at once (SIGKILL) and waits for it.
+    void kill();
     bool isRunning() const { return child > 0; }
+    // The read end of the program's standard output (-1 unless started with `pipeOutput`).
+    int getOutput() const { return output; }
 
 private:
     pid_t child = -1;
     int input = -1;
+    int output = -1;
 };
