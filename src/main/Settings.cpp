@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -294,6 +295,11 @@ void forEachLimit(Visit visit) {
     visit("maxShaderExpressionDepth", &LimitsSettings::maxShaderExpressionDepth, 1.0, 10000.0);
     visit("maxShaderArrayElements", &LimitsSettings::maxShaderArrayElements, 1.0, 1e9);
     visit("maxShaderArrayValues", &LimitsSettings::maxShaderArrayValues, 1.0, 1e9);
+    visit("maxModelTriangles", &LimitsSettings::maxModelTriangles, 1.0, double(1 << 30));
+    // Assimp's own limit of a face.
+    visit("maxModelFaceVertices", &LimitsSettings::maxModelFaceVertices, 3.0, 32767.0);
+    visit("maxModelMegabytes", &LimitsSettings::maxModelMegabytes, 16.0, double(1 << 20));
+    visit("maxModelSeconds", &LimitsSettings::maxModelSeconds, 1.0, 3600.0);
 }
 
 }  // namespace

@@ -106,6 +106,18 @@ struct LimitsSettings {
     // compiles a constant table in time that grows with the square of its length.
     uint64_t maxShaderArrayValues = 4096;
 
+    // The most triangles a model may have, all its meshes together (a face of n corners counts
+    // as n - 2, a point or a line as one).
+    unsigned maxModelTriangles = 1000000;
+    // The most corners one face of a model may have: cutting a face into triangles takes time
+    // that grows faster than the square of its corners (30,000 took 19 s).
+    unsigned maxModelFaceVertices = 4096;
+    // The memory in megabytes and the time in seconds that importing one model may take. The
+    // import runs in a helper process, which is ended past them: the model is refused and the
+    // demo goes on.
+    unsigned maxModelMegabytes = 2048;
+    unsigned maxModelSeconds = 30;
+
     // Each limit the lower of the two.
     LimitsSettings atMost(const LimitsSettings& other) const;
     bool operator==(const LimitsSettings& other) const;

@@ -255,7 +255,8 @@ TEST_F(SettingsTest, LimitsAreTheUsersToRaiseAndADemosToLower) {
 
     // A downloaded demo's own file: raising is refused (once, named), lowering taken.
     std::string demos = dir.write("demo.json", R"({"limits": {"maxFileMegabytes": 100000, "maxImagePixels": 10, "maxSongMegabytes": 64,
-                                                              "maxShaderExpressionDepth": 5000, "maxShaderArrayValues": 100}})");
+                                                              "maxShaderExpressionDepth": 5000, "maxShaderArrayValues": 100,
+        "maxModelTriangles": 5000, "maxModelFaceVertices": 64, "maxModelMegabytes": 100000, "maxModelSeconds": 600}})");
     std::string output = test::captureOutput([&]() { EXPECT_TRUE(Settings::loadSettings(demos, Settings::Source::DEMO)); });
     EXPECT_NE(output.find("Ignoring the raised limits in the demo's settings file '" + demos + "'"), std::string::npos) << output;
     EXPECT_EQ(Settings::limits.maxFileMegabytes, 512u);
@@ -265,6 +266,10 @@ TEST_F(SettingsTest, LimitsAreTheUsersToRaiseAndADemosToLower) {
     EXPECT_EQ(Settings::limits.maxShaderArrayValues, 100u);
     // A section present replaces all of its values: the tokens the demo left out are the default.
     EXPECT_EQ(Settings::limits.maxShaderTokens, LimitsSettings().maxShaderTokens);
+    EXPECT_EQ(Settings::limits.maxModelTriangles, 5000u);
+    EXPECT_EQ(Settings::limits.maxModelFaceVertices, 64u);
+    EXPECT_EQ(Settings::limits.maxModelMegabytes, LimitsSettings().maxModelMegabytes);
+    EXPECT_EQ(Settings::limits.maxModelSeconds, LimitsSettings().maxModelSeconds);
     // Saves still go to the user's file, never to the demo's.
     EXPECT_EQ(Settings::settingsFile, mine);
 
@@ -275,6 +280,15 @@ TEST_F(SettingsTest, LimitsAreTheUsersToRaiseAndADemosToLower) {
     output = test::captureOutput([]() { EXPECT_TRUE(Settings::loadSettingsFromString(R"({"limits": {"maxShaderExpressionDepth": 20000}})")); });
     EXPECT_NE(output.find("Setting limits.maxShaderExpressionDepth is 20000, expected a value from 1 to 10000; keeping 1000"),
               std::string::npos)
+        << output;
+    // Assimp holds no face of more corners; an import needs a second at least.
+    output = test::captureOutput([]() {
+        EXPECT_TRUE(Settings::loadSettingsFromString(R"({"limits": {"maxModelFaceVertices": 40000, "maxModelSeconds": 0}})"));
+    });
+    EXPECT_NE(output.find("Setting limits.maxModelFaceVertices is 40000, expected a value from 3 to 32767; keeping 4096"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("Setting limits.maxModelSeconds is 0, expected a value from 1 to 3600; keeping 30"), std::string::npos)
         << output;
 }
 

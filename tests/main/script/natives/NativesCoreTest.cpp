@@ -92,6 +92,7 @@ TEST_F(NativesCoreTest, ScriptsSetSettingsButNotTheUsersCommandsOrLogFile) {
         "s.gui.glslValidatorCommand = 'touch /tmp/owned'; s.gui.glslValidatorHealthCommand = 'sh -c x';"
         "s.gui.logFile = '/etc/passwd'; s.gui.projectPath = '/'; s.limits.maxFileMegabytes = 100000;"
         "s.limits.maxShaderExpressionDepth = 10000;"
+        "s.limits.maxModelSeconds = 3600;"
         "settingsLoadSettingsFromString(JSON.stringify(s));");
     EXPECT_TRUE(Settings::audio.mute);
     EXPECT_EQ(Settings::gui.gnuRocketPort, 4444);
@@ -106,6 +107,7 @@ TEST_F(NativesCoreTest, ScriptsSetSettingsButNotTheUsersCommandsOrLogFile) {
     EXPECT_NE(log.find("Scripts cannot change the setting 'limits'"), std::string::npos) << log;
     EXPECT_EQ(Settings::limits.maxFileMegabytes, LimitsSettings().maxFileMegabytes);
     EXPECT_EQ(Settings::limits.maxShaderExpressionDepth, LimitsSettings().maxShaderExpressionDepth);
+    EXPECT_EQ(Settings::limits.maxModelSeconds, LimitsSettings().maxModelSeconds);
 
     EXPECT_TRUE(script.runs("settingsWindowSetWindowDimensions(1280, 720)"));
     EXPECT_EQ(Settings::window.width, 1280u);
