@@ -14,6 +14,7 @@
 #include "Settings.h"
 #include "graphics/model/Mesh.h"
 #include "graphics/model/ModelAssimp.h"
+#include "graphics/model/ModelImportProcess.h"
 #include "io/MemoryManager.h"
 
 #include <assimp/Importer.hpp>
@@ -96,9 +97,11 @@ double timedLoad(Model& model) {
     return loaded ? seconds(std::chrono::steady_clock::now() - start) : -1.0;
 }
 
-// The bundled demo's models: each one's first load (the engine's first model import of the run,
-// for the knot), then `loads` loads of both, as a reload in tool mode does them.
+// The bundled demo's models: each one's first load, then `loads` loads of both, as a reload in
+// tool mode does them. The knot's first load starts the model import helper, as a demo's first
+// model does (the sphere's load at the player's start had started it already).
 bool benchDemoModels(BenchPlayer& player, int loads) {
+    ModelImportProcess::getInstance().stop();
     std::vector<Model*> models;
     std::vector<double> firstLoads;
     for (const char* name : DEMO_MODELS) {

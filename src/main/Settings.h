@@ -112,9 +112,9 @@ struct LimitsSettings {
     // The most corners one face of a model may have: cutting a face into triangles takes time
     // that grows faster than the square of its corners (30,000 took 19 s).
     unsigned maxModelFaceVertices = 4096;
-    // The memory in megabytes and the time in seconds that importing one model may take. The
-    // import runs in a helper process, which is ended past them: the model is refused and the
-    // demo goes on.
+    // The memory in megabytes (the address space the import may add: what it reserves counts,
+    // not only what it touches) and the time in seconds that importing one model may take. The
+    // import runs in a helper process: past them the model is refused and the demo goes on.
     unsigned maxModelMegabytes = 2048;
     unsigned maxModelSeconds = 30;
 

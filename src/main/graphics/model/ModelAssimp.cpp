@@ -1,5 +1,5 @@
-// ModelAssimp, in sections: Assimp's log into ours; support check and load; materials, meshes,
-// cameras and lights from the scene; drawing the node tree with its animations.
+// ModelAssimp, in sections: support check and load; materials, meshes, cameras and lights from
+// the scene; drawing the node tree with its animations.
 
 #include "graphics/model/ModelAssimp.h"
 
@@ -14,14 +14,14 @@
 #include "graphics/model/Material.h"
 #include "graphics/model/Mesh.h"
 #include "graphics/model/ModelFileSystem.h"
+#include "graphics/model/ModelImporter.h"
 #include "graphics/model/NodeAnimation.h"
 #include "io/MemoryManager.h"
 #include "math/TransformationMatrix.h"
 #include "time/Timer.h"
 #include "time/Watchdog.h"
 
-#include <assimp/DefaultLogger.hpp>
-#include <assimp/LogStream.hpp>
+#include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
@@ -31,48 +31,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <new>
 
 namespace {
-
-// ---------------------------------------------------------------------------------------------
-// Assimp's log into ours
-
-class AssimpCustomLogStream : public Assimp::LogStream {
-public:
-    void write(const char* message) override { logPrint(message); }
-
-    static void logPrint(const char* message) {
-        std::string text = message != nullptr ? message : "";
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
-            text.pop_back();
-        }
-        if (text.rfind("Warn", 0) == 0 || text.rfind("Error", 0) == 0) {
-            LOG_INFO("%s", text.c_str());
-        } else {
-            LOG_DEBUG("%s", text.c_str());
-        }
-    }
-};
-
-// Assimp's logger is global: made for one import and gone after it, so no stream outlives
-// the call that attached it.
-class ImportLog {
-public:
-    ImportLog() {
-        Assimp::DefaultLogger::create("", Assimp::Logger::VERBOSE, 0);
-        unsigned severity = Assimp::Logger::Warn | Assimp::Logger::Err;
-        if (Settings::logger.logLevel == 0) {
-            severity |= Assimp::Logger::Debugging | Assimp::Logger::Info;
-        }
-        // The logger takes ownership of the stream.
-        Assimp::DefaultLogger::get()->attachStream(new AssimpCustomLogStream(), severity);
-    }
-    ~ImportLog() { Assimp::DefaultLogger::kill(); }
-    ImportLog(const ImportLog&) = delete;
-    ImportLog& operator=(const ImportLog&) = delete;
-};
 
 unsigned postProcessFlags() {
     const ModelSettings& model = Settings::demo.graphics.model;
@@ -113,6 +77,14 @@ std::string importRoot(const std::string& modelPath) {
     return std::filesystem::path(modelPath).parent_path().string();
 }
 
+// Whether every entry is a number a float holds: the matrices reach the shaders as floats.
+bool fitsInFloats(const glm::dmat4& matrix) {
+    const double* values = glm::value_ptr(matrix);
+    return std::all_of(values, values + 16, [](double value) {
+        return std::isfinite(value) && std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max());
+    });
+}
+
 glm::dmat4 toMatrix(const aiVector3D& position, const aiQuaternion& rotation, const aiVector3D& scaling) {
     glm::dquat quaternion(rotation.w, rotation.x, rotation.y, rotation.z);
     glm::dmat4 matrix = glm::translate(glm::dmat4(1.0), glm::dvec3(position.x, position.y, position.z));
@@ -132,7 +104,7 @@ ModelAssimp::~ModelAssimp() {
 }
 
 const aiScene* ModelAssimp::getScene() const {
-    return importer != nullptr ? importer->GetScene() : nullptr;
+    return importedScene.get();
 }
 
 bool ModelAssimp::isLoaded() {
@@ -169,29 +141,25 @@ bool ModelAssimp::load() {
         return false;
     }
 
-    auto next = std::make_unique<Assimp::Importer>();
-    next->SetIOHandler(new ModelFileSystem(importRoot(path)));
-    const aiScene* scene = nullptr;
-    {
-        ImportLog log;
-        scene = next->ReadFile(path, postProcessFlags());
-    }
+    ModelImporter::Result imported = ModelImporter::import(path, importRoot(path), postProcessFlags());
     // Importing a large model is one long step of loading, not a hang.
     Watchdog::getInstance().madeProgress();
-    if (scene == nullptr) {
+    if (imported.scene == nullptr) {
         // The model drawn so far (if any) stays: a broken save does not blank the demo.
-        LOG_ERROR("Could not load file. file:'%s', error:%s", path.c_str(), next->GetErrorString());
-        setFailure(next->GetErrorString());
+        LOG_ERROR("Could not load file. file:'%s', error:%s", path.c_str(), imported.failure.c_str());
+        setFailure(imported.failure);
         return false;
     }
-    if (scene->mNumMeshes == 0 || scene->mRootNode == nullptr) {
+    if (imported.scene->mNumMeshes == 0 || imported.scene->mRootNode == nullptr) {
         LOG_WARNING("No meshes found in the object, can't load. file:'%s'", path.c_str());
         setFailure("no meshes in the file");
         return false;
     }
 
     clear();
-    importer = std::move(next);
+    importedScene = std::move(imported.scene);
+    undrawableNodeNamed = false;
+    const aiScene* scene = importedScene.get();
     for (unsigned i = 0; i < scene->mNumMaterials; i++) {
         handleMaterial(*scene->mMaterials[i]);
     }
@@ -488,6 +456,19 @@ void ModelAssimp::drawNode(const aiScene& scene, const aiNode& node, double seco
     matrix.setModelMode();
     // The node's own transform as the file means it: translation, rotation, then scale.
     glm::dmat4 model = glm::make_mat4(matrix.getMatrix4()) * toMatrix(pose.position, pose.rotation, pose.scaling);
+    // Finite numbers can still overflow down a chain of large scales (or a scale of 0 leaves no
+    // turn to take apart): such a node and its children are not drawn, and neither NaN nor
+    // infinity reaches the matrices.
+    if (!fitsInFloats(model)) {
+        if (!undrawableNodeNamed) {
+            LOG_WARNING("Model node's transform is too large to draw (it overflows), not drawn with its children; export it again "
+                        "from the modelling program. file:'%s', node:'%s'",
+                        getFilePath().c_str(), node.mName.C_Str());
+            undrawableNodeNamed = true;
+        }
+        matrix.pop();
+        return;
+    }
     matrix.setMatrix4(glm::value_ptr(model));
 
     for (unsigned i = 0; i < node.mNumMeshes; i++) {

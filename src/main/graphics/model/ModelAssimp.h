@@ -1,10 +1,9 @@
 #pragma once
-// Model on Assimp. The importer keeps the imported scene for drawing and animation; meshes
-// and materials are made from it once per load and owned here.
+// Model on Assimp. The imported scene is kept for drawing and animation; meshes and materials
+// are made from it once per load and owned here. Files are imported by ModelImporter, in a
+// helper process and within the user's limits: a file that crashes Assimp is refused.
 
 #include "graphics/model/Model.h"
-
-#include <assimp/Importer.hpp>
 
 #include <memory>
 #include <string>
@@ -56,6 +55,8 @@ private:
 
     std::vector<Material*> materials;
     std::vector<Mesh*> meshes;
-    // Holds the scene of the last successful load: a reload that fails keeps it.
-    std::unique_ptr<Assimp::Importer> importer;
+    // The scene of the last successful load: a reload that fails keeps it.
+    std::unique_ptr<aiScene> importedScene;
+    // A node whose transform overflows is named once per load, not once per frame.
+    bool undrawableNodeNamed = false;
 };

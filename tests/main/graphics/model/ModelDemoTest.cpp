@@ -1,6 +1,7 @@
 // Models in a running demo: hand-written OBJ and COLLADA files drawn by the framework's object,
 // light and camera animations, rendered headless at chosen times and read back from the canvas.
-// Shadows: a spot light casting a shadow map makes a cube darken the plane under it.
+// Shadows: a spot light casting a shadow map makes a cube darken the plane under it. Files that
+// crash Assimp are refused by name while the others draw.
 
 #include "EnginePlayer.h"
 #include "Settings.h"
@@ -96,6 +97,16 @@ protected:
     int brightness(int x, int y) const {
         std::array<int, 4> pixel = run.canvas().at(x, y);
         return pixel[0] + pixel[1] + pixel[2];
+    }
+    // The brightest pixel where sceneDemo's camera sees a cube standing at (0, 0.5, 0).
+    int brightestOfTheStandingCube() const {
+        int brightest = 0;
+        for (int y = 34; y <= 46; y++) {
+            for (int x = 90; x <= 102; x++) {
+                brightest = std::max(brightest, brightness(x, y));
+            }
+        }
+        return brightest;
     }
 
     test::PlayerRun run;
@@ -264,19 +275,47 @@ TEST_F(ModelDemoTest, BrokenOrMissingModelsAreNamedAndTheDemoGoesOn) {
         std::string log = frameLog(seconds);
         frames += log;
         EXPECT_TRUE(test::logHeaders(log, "ERROR").empty()) << log;
-        int brightest = 0;
-        for (int y = 34; y <= 46; y++) {
-            for (int x = 90; x <= 102; x++) {
-                brightest = std::max(brightest, brightness(x, y));
-            }
-        }
-        EXPECT_GT(brightest, 30) << seconds;
+        EXPECT_GT(brightestOfTheStandingCube(), 30) << seconds;
     }
     std::string all = startLog + frames;
     std::string warning = "Node name not recognized! node:'Wheel', model:'" + run.root() + "/data/cube.obj'";
     size_t first = all.find(warning);
     EXPECT_NE(first, std::string::npos) << all;
     EXPECT_EQ(all.find(warning, first + 1), std::string::npos) << all;
+}
+
+TEST_F(ModelDemoTest, ModelsThatCrashTheImporterAreRefusedByNameAndTheOthersDraw) {
+    // Each of these crashes Assimp (a segmentation fault in a process of its own): nodes nested
+    // 10,000 and 100,000 deep, nodes that instantiate each other in a circle, a float array
+    // without its count. The import helper takes the crash; the player names the file.
+    struct Hostile {
+        const char* name;
+        std::string content;
+    };
+    const Hostile files[] = {{"deep.dae", test::nestedNodesDae(10000)},
+                             {"deeper.dae", test::nestedNodesDae(100000)},
+                             {"cycle.dae", test::nodeCycleDae()},
+                             {"uncounted.dae", test::floatArrayWithoutCountDae()}};
+    writeCube();
+    std::string objects;
+    int layer = 3;
+    for (const Hostile& file : files) {
+        run.write(file.name, file.content);
+        objects += "{start: 0, duration: 10, layer: " + std::to_string(layer++) + ", object: \"" + file.name + "\"},\n";
+    }
+    objects += R"({start: 0, duration: 10, layer: 9, object: "cube.obj", position: [{x: 0, y: 0.5, z: 0}]})";
+    play(sceneDemo(false, objects));
+    for (const Hostile& file : files) {
+        std::string message = std::string(file.name) +
+                              "', error:the importer crashed on it (" ;
+        EXPECT_NE(startLog.find(message), std::string::npos) << message << "\n" << startLog;
+    }
+    EXPECT_NE(startLog.find("the file is damaged or made to crash programs: export it again from the modelling program"),
+              std::string::npos)
+        << startLog;
+    std::string log = frameLog(1.0);
+    EXPECT_TRUE(test::logHeaders(log, "ERROR").empty()) << log;
+    EXPECT_GT(brightestOfTheStandingCube(), 30);
 }
 
 TEST_F(ModelDemoTest, SpotLightShadowDarkensThePlaneAndTheDemoDrawsTwicePerFrame) {

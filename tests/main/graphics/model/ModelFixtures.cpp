@@ -2,9 +2,45 @@
 
 #include "support/PngFiles.h"
 
+#include <cmath>
 #include <sstream>
 
 namespace test {
+
+namespace {
+
+// A COLLADA file of one triangle ("tri"): `libraries` (cameras, lights) before its geometry,
+// `libraryNodes` inside <library_nodes> (none when empty), `sceneNodes` inside the visual scene;
+// `countAttribute` is the float array's count.
+std::string triangleDae(const std::string& libraries, const std::string& libraryNodes, const std::string& sceneNodes,
+                        const std::string& countAttribute = " count=\"9\"") {
+    std::string nodes = libraryNodes.empty() ? "" : "  <library_nodes>" + libraryNodes + "</library_nodes>\n";
+    return R"(<?xml version="1.0" encoding="utf-8"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+  <asset><up_axis>Y_UP</up_axis></asset>
+)" + libraries + R"(  <library_geometries>
+    <geometry id="tri" name="tri"><mesh>
+      <source id="tri-positions">
+        <float_array id="tri-positions-array")" +
+           countAttribute + R"(>0 0 0 1 0 0 0 1 0</float_array>
+        <technique_common><accessor source="#tri-positions-array" count="3" stride="3">
+          <param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/>
+        </accessor></technique_common>
+      </source>
+      <vertices id="tri-vertices"><input semantic="POSITION" source="#tri-positions"/></vertices>
+      <triangles count="1"><input semantic="VERTEX" source="#tri-vertices" offset="0"/><p>0 1 2</p></triangles>
+    </mesh></geometry>
+  </library_geometries>
+)" + nodes + R"(  <library_visual_scenes>
+    <visual_scene id="Scene" name="Scene">)" +
+           sceneNodes + R"(</visual_scene>
+  </library_visual_scenes>
+  <scene><instance_visual_scene url="#Scene"/></scene>
+</COLLADA>
+)";
+}
+
+}  // namespace
 
 std::string cubeObj(double size, const std::string& materialLibrary) {
     struct Face {
@@ -125,11 +161,85 @@ std::string movingBoxDae() {
 )";
 }
 
+std::string placedBoxDae(const std::string& matrix) {
+    std::string box = movingBoxDae();
+    size_t from = box.find("  <library_animations>");
+    size_t to = box.find("</library_animations>") + std::string("</library_animations>\n").size();
+    box.erase(from, to - from);
+    const std::string identity = "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1";
+    return box.replace(box.find(identity), identity.size(), matrix);
+}
+
+std::string nestedNodesDae(int depth) {
+    return nestedMatricesDae(depth, "");
+}
+
+std::string nestedMatricesDae(int depth, const std::string& matrix) {
+    std::string open = matrix.empty() ? "<node>" : "<node><matrix>" + matrix + "</matrix>";
+    std::string nodes;
+    nodes.reserve(static_cast<size_t>(depth) * (open.size() + 7) + 64);
+    for (int i = 0; i < depth; i++) {
+        nodes += open;
+    }
+    nodes += "<instance_geometry url=\"#tri\"/>";
+    for (int i = 0; i < depth; i++) {
+        nodes += "</node>";
+    }
+    return triangleDae("", "", nodes);
+}
+
+std::string manyNodesDae(int emptyNodes) {
+    std::string nodes = R"(<node><instance_geometry url="#tri"/></node>)";
+    for (int i = 0; i < emptyNodes; i++) {
+        nodes += "<node/>";
+    }
+    return triangleDae("", "", nodes);
+}
+
+std::string nodeCycleDae() {
+    return triangleDae("", R"(<node id="a"><instance_geometry url="#tri"/><node id="b"><instance_node url="#a"/></node></node>)",
+                       R"(<node id="root"><instance_node url="#a"/></node>)");
+}
+
+std::string floatArrayWithoutCountDae() {
+    return triangleDae("", "", R"(<node id="Triangle"><instance_geometry url="#tri"/></node>)", "");
+}
+
+std::string gridObj(int columns, int rows) {
+    std::ostringstream obj;
+    for (int y = 0; y <= rows; y++) {
+        for (int x = 0; x <= columns; x++) {
+            obj << "v " << x << " " << y << " 0\n";
+        }
+    }
+    for (int y = 0; y < rows; y++) {
+        for (int x = 0; x < columns; x++) {
+            int a = y * (columns + 1) + x + 1;
+            int b = a + 1;
+            int c = a + columns + 2;
+            int d = a + columns + 1;
+            obj << "f " << a << " " << b << " " << c << "\nf " << a << " " << c << " " << d << "\n";
+        }
+    }
+    return obj.str();
+}
+
+std::string circleFaceObj(int corners) {
+    std::ostringstream obj;
+    for (int i = 0; i < corners; i++) {
+        double angle = 2.0 * M_PI * i / corners;
+        obj << "v " << std::cos(angle) << " " << std::sin(angle) << " 0\n";
+    }
+    obj << "f";
+    for (int i = 1; i <= corners; i++) {
+        obj << " " << i;
+    }
+    obj << "\n";
+    return obj.str();
+}
+
 std::string cameraAndLightsDae() {
-    return R"(<?xml version="1.0" encoding="utf-8"?>
-<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
-  <asset><up_axis>Y_UP</up_axis></asset>
-  <library_cameras>
+    return triangleDae(R"(  <library_cameras>
     <camera id="eye" name="Eye"><optics><technique_common><perspective>
       <xfov>60</xfov><aspect_ratio>2</aspect_ratio><znear>0.5</znear><zfar>50</zfar>
     </perspective></technique_common></optics></camera>
@@ -140,29 +250,13 @@ std::string cameraAndLightsDae() {
     </spot></technique_common></light>
     <light id="glow" name="Glow"><technique_common><ambient><color>0.2 0.2 0.2</color></ambient></technique_common></light>
   </library_lights>
-  <library_geometries>
-    <geometry id="tri" name="tri"><mesh>
-      <source id="tri-positions">
-        <float_array id="tri-positions-array" count="9">0 0 0 1 0 0 0 1 0</float_array>
-        <technique_common><accessor source="#tri-positions-array" count="3" stride="3">
-          <param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/>
-        </accessor></technique_common>
-      </source>
-      <vertices id="tri-vertices"><input semantic="POSITION" source="#tri-positions"/></vertices>
-      <triangles count="1"><input semantic="VERTEX" source="#tri-vertices" offset="0"/><p>0 1 2</p></triangles>
-    </mesh></geometry>
-  </library_geometries>
-  <library_visual_scenes>
-    <visual_scene id="Scene" name="Scene">
+)",
+                       "", R"(
       <node id="Triangle" name="Triangle"><instance_geometry url="#tri"/></node>
       <node id="Eye" name="Eye"><translate>0 0 5</translate><instance_camera url="#eye"/></node>
       <node id="Lamp" name="Lamp"><translate>0 4 0</translate><instance_light url="#lamp"/></node>
       <node id="Glow" name="Glow"><instance_light url="#glow"/></node>
-    </visual_scene>
-  </library_visual_scenes>
-  <scene><instance_visual_scene url="#Scene"/></scene>
-</COLLADA>
-)";
+    )");
 }
 
 }  // namespace test

@@ -19,5 +19,24 @@ std::string movingBoxDae();
 // A COLLADA scene with one triangle, a camera "Eye" at (0, 0, 5), a spot light "Lamp" and an
 // ambient light "Glow".
 std::string cameraAndLightsDae();
+// The red square of movingBoxDae without its animation, in a node "Box" of the given matrix
+// (16 numbers, row by row).
+std::string placedBoxDae(const std::string& matrix);
+
+// COLLADA files that crash Assimp's import (a segmentation fault in its own process): a triangle
+// in nodes nested `depth` deep; nodes that instantiate each other in a circle; a float array
+// without its count.
+std::string nestedNodesDae(int depth);
+std::string nodeCycleDae();
+std::string floatArrayWithoutCountDae();
+// A triangle at the bottom of `depth` nested nodes, each with the matrix `matrix`.
+std::string nestedMatricesDae(int depth, const std::string& matrix);
+// A triangle in one node, beside `emptyNodes` nodes of nothing.
+std::string manyNodesDae(int emptyNodes);
+
+// An OBJ grid of `columns` x `rows` quads in the z = 0 plane, each as two triangles.
+std::string gridObj(int columns, int rows);
+// An OBJ of one face: a circle of `corners` corners.
+std::string circleFaceObj(int corners);
 
 }  // namespace test
