@@ -7,7 +7,7 @@
 #     scripts/fuzz.sh                       every target, 60 s each
 #     scripts/fuzz.sh 600 settings          one target for ten minutes
 #
-# Targets: settings shadertoy_source shader_source_limits image_decoder ogg_vorbis track_file script_natives. The test suite runs
+# Targets: settings shadertoy_source shader_source_limits image_decoder ogg_vorbis track_file script_natives model_import. The test suite runs
 # the same targets briefly without libFuzzer (CTest's Fuzz.* tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +16,7 @@ seconds="${1:-60}"
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(settings shadertoy_source shader_source_limits image_decoder ogg_vorbis track_file script_natives)
+  targets=(settings shadertoy_source shader_source_limits image_decoder ogg_vorbis track_file script_natives model_import)
 fi
 
 if [ "$(id -u)" -eq 0 ]; then ./scripts/setup.sh --fuzz; else sudo ./scripts/setup.sh --fuzz; fi
