@@ -2,9 +2,10 @@
 // then meshes and materials made and uploaded) against Assimp's own import of the same file
 // with the same post-processing; and the cost of a frame that draws it through the framework
 // (an object animation, lit by the default shader) against the same draw in bare OpenGL (one
-// vertex array, one program of the same built-in shaders, one glDrawElements). Then the load of
-// the bundled demo's own models (the knot and the stage, with the stage's floor picture), as the
-// demo loads them: the first load of each, and the median of the loads after it.
+// vertex array, one program of the same built-in shaders, one glDrawElements). First the load of
+// the bundled demo's own models (the knot and the stage, with the stage's floor picture) in a
+// player of their own, as the demo loads them: the first load of each (the first model imports
+// of the process), and the median of the loads after it.
 //
 // Usage: model_bench [frames] [loads]   (default 60 frames, 5 loads; headless without a display)
 
@@ -14,7 +15,6 @@
 #include "Settings.h"
 #include "graphics/model/Mesh.h"
 #include "graphics/model/ModelAssimp.h"
-#include "graphics/model/ModelImportProcess.h"
 #include "io/MemoryManager.h"
 
 #include <assimp/Importer.hpp>
@@ -97,11 +97,21 @@ double timedLoad(Model& model) {
     return loaded ? seconds(std::chrono::steady_clock::now() - start) : -1.0;
 }
 
-// The bundled demo's models: each one's first load, then `loads` loads of both, as a reload in
-// tool mode does them. The knot's first load starts the model import helper, as a demo's first
-// model does (the sphere's load at the player's start had started it already).
-bool benchDemoModels(BenchPlayer& player, int loads) {
-    ModelImportProcess::getInstance().stop();
+// The bundled demo's models in a player of their own, before any other model: each one's first
+// load, then `loads` loads of both, as a reload in tool mode does them.
+bool benchDemoModels(int loads) {
+    BenchPlayer player;
+    player.write("Demo.js", "Demo.prototype.init = function() {};");
+    std::string demoData = bundledDemo::defaultDataPath();
+    for (const char* name : DEMO_MODEL_FILES) {
+        std::filesystem::path target = std::filesystem::path(player.dataPath()) / name;
+        std::filesystem::create_directories(target.parent_path());
+        std::filesystem::copy_file(std::filesystem::path(demoData) / name, target, std::filesystem::copy_options::overwrite_existing);
+    }
+    if (!player.start(WIDTH, HEIGHT)) {
+        std::fprintf(stderr, "The player did not start\n");
+        return false;
+    }
     std::vector<Model*> models;
     std::vector<double> firstLoads;
     for (const char* name : DEMO_MODELS) {
@@ -225,23 +235,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [frames] [loads]\n", argv[0]);
         return 1;
     }
+    if (!benchDemoModels(loads)) {
+        return 1;
+    }
 
     BenchPlayer player;
     player.write("script.json", R"({"length": 0, "song": "", "targetFps": 1000000})");
     std::string path = player.write("sphere.obj", sphereObj());
     player.write("Demo.js", DEMO);
-    std::string demoData = bundledDemo::defaultDataPath();
-    for (const char* name : DEMO_MODEL_FILES) {
-        std::filesystem::path target = std::filesystem::path(player.dataPath()) / name;
-        std::filesystem::create_directories(target.parent_path());
-        std::filesystem::copy_file(std::filesystem::path(demoData) / name, target, std::filesystem::copy_options::overwrite_existing);
-    }
     if (!player.start(WIDTH, HEIGHT)) {
         std::fprintf(stderr, "The player did not start\n");
-        return 1;
-    }
-
-    if (!benchDemoModels(player, loads)) {
         return 1;
     }
 

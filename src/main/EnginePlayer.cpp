@@ -36,6 +36,7 @@
 #include "graphics/Texture.h"
 #include "graphics/UniformTable.h"
 #include "graphics/model/Model.h"
+#include "graphics/model/ModelImportProcess.h"
 #include "graphics/model/TexturedQuad.h"
 #include "graphics/video/VideoFile.h"
 #include "io/EmbeddedResourceManager.h"
@@ -256,6 +257,8 @@ bool EnginePlayer::init() {
         return false;
     }
 
+    // Models are imported by a helper program: it starts while the window opens.
+    ModelImportProcess::getInstance().prepare();
     window = Window::newInstance();
     window->init();
     window->setDimensions(Settings::window.width, Settings::window.height);

@@ -54,6 +54,13 @@ bool ModelImportProcess::start(std::string& failure) {
     return true;
 }
 
+void ModelImportProcess::prepare() {
+    std::string failure;
+    if (!helper.isRunning() && !start(failure)) {
+        LOG_DEBUG("Model import helper not started: %s", failure.c_str());
+    }
+}
+
 void ModelImportProcess::stop() {
     helper.kill();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The engine's end of the model import helper (ModelImportProtocol.h): the helper is started
-// at the first model import and kept for the next ones, so an import does not pay for the
-// start of a program. A helper that crashed on a file, or went away otherwise, is started
+// with the player (prepare) or at the first model import, and kept for the next ones, so an
+// import does not pay for the start of a program. A helper that crashed on a file, or went away otherwise, is started
 // again for the next import; one that has not answered by the request's time limit is killed.
 //
 // The helper program, engine-model-import, is looked for beside the running program (the
@@ -42,6 +42,10 @@ public:
     ModelImportProcess(const ModelImportProcess&) = delete;
     ModelImportProcess& operator=(const ModelImportProcess&) = delete;
 
+    // Starts the helper unless it runs, so that its program start overlaps other work (the
+    // player's window) instead of delaying the first model. A helper that cannot be started is
+    // named by the first import.
+    void prepare();
     // The helper's answer to `request`; false with the reason in `failure` when the helper could
     // not be started. While it waits the watchdog is told the main thread is at work: the wait
     // ends by the request's time limit.
