@@ -35,6 +35,7 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <cstdio>
@@ -388,43 +389,45 @@ void EditorGui::showActiveCamera() {
     ImGui::End();
 }
 
+namespace {
+
+// A document's window: wide enough for its contents beside its text, under the menu bar.
+void showDocumentWindow(const char* title, MarkdownView& document, bool* open, float menuBarHeight) {
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(ImVec2(viewport->WorkPos.x + 40.0f, viewport->WorkPos.y + menuBarHeight + 20.0f), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(std::min(900.0f, viewport->WorkSize.x - 80.0f), viewport->WorkSize.y * 0.75f),
+                             ImGuiCond_FirstUseEver);
+    // Opaque: text over the picture and the timeline is hard to read.
+    ImGui::SetNextWindowBgAlpha(1.0f);
+    if (ImGui::Begin(title, open)) {
+        document.draw();
+    }
+    ImGui::End();
+}
+
+}  // namespace
+
 void EditorGui::showDocumentation() {
     if (!openDocumentation) {
         return;
     }
-    if (readmeFile == nullptr) {
-        readmeFile = std::make_unique<File>("_embedded/README.md");
+    if (manual == nullptr) {
+        File readme("_embedded/README.md");
+        readme.load();
+        const char* text = reinterpret_cast<const char*>(readme.getData());
+        manual = std::make_unique<MarkdownView>(text != nullptr ? std::string(text, readme.getDataLength()) : std::string());
     }
-    if (!readmeFile->isLoaded()) {
-        readmeFile->load();
-    }
-    TextEditWidget(readmeFile.get()).Draw("Documentation", &openDocumentation);
+    showDocumentWindow("Documentation", *manual, &openDocumentation, menuBarSize.y);
 }
 
 void EditorGui::showScriptReference() {
     if (!openScriptReference) {
         return;
     }
-    if (scriptReferenceLines.empty()) {
-        std::istringstream reference(ScriptReference::generate());
-        for (std::string line; std::getline(reference, line);) {
-            scriptReferenceLines.push_back(line);
-        }
+    if (scriptReference == nullptr) {
+        scriptReference = std::make_unique<MarkdownView>(ScriptReference::generate());
     }
-    ImGui::SetNextWindowSize(ImVec2(700.0f, 500.0f), ImGuiCond_FirstUseEver);
-    if (ImGui::Begin("Script reference", &openScriptReference)) {
-        // Line by line: the formatted Text calls cut a long text at their buffer's size.
-        ImGui::PushTextWrapPos(0.0f);
-        for (const std::string& line : scriptReferenceLines) {
-            if (line.empty()) {
-                ImGui::Spacing();
-            } else {
-                ImGui::TextUnformatted(line.c_str(), line.c_str() + line.size());
-            }
-        }
-        ImGui::PopTextWrapPos();
-    }
-    ImGui::End();
+    showDocumentWindow("Script reference", *scriptReference, &openScriptReference, menuBarSize.y);
 }
 
 void EditorGui::showAbout() {

@@ -9,6 +9,7 @@
 // the editor off and on again finds the windows as they were. Main thread only.
 
 #include "capture/EncoderCommand.h"
+#include "editor/MarkdownView.h"
 #include "editor/TimelineWidget.h"
 #include "editor/TextureScreenWidget.h"
 #include "io/File.h"
@@ -71,8 +72,8 @@ private:
     char encodeCommandBuf[1024] = {};
     float time[2] = {0.0f, 0.0f};
     bool exportTimeSet = false;
-    std::unique_ptr<File> readmeFile;
-    // Generated once, when first shown.
-    std::vector<std::string> scriptReferenceLines;
+    // Read and generated once, when first shown.
+    std::unique_ptr<MarkdownView> manual;
+    std::unique_ptr<MarkdownView> scriptReference;
     std::unique_ptr<TimelineWidget> timeline;
 };

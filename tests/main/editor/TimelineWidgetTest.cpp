@@ -81,6 +81,17 @@ protected:
         event.button.y = pointerY;
         SDL_PushEvent(&event);
     }
+    void buttonUp() {
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = SDL_MOUSEBUTTONUP;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = SDL_RELEASED;
+        event.button.windowID = SDL_GetWindowID(sdlWindow());
+        event.button.x = pointerX;
+        event.button.y = pointerY;
+        SDL_PushEvent(&event);
+    }
     // Shift held or not, as the back end reads it with the next key event.
     void shift(bool held) {
         SDL_SetModState(held ? KMOD_LSHIFT : KMOD_NONE);
@@ -198,7 +209,12 @@ TEST_F(TimelineMouseTest, EscapeClosesAnOpenMenuBeforeItQuits) {
     move.motion.y = pointerY;
     SDL_PushEvent(&move);
     frame();
-    buttonDown();
+    // A click as a hand makes it: the button held for a few frames, then let go.
+    for (int i = 0; i < 4; i++) {
+        buttonDown();
+        frame();
+    }
+    buttonUp();
     frame();
     frame();
     ASSERT_TRUE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) << "the File menu did not open";
