@@ -11,6 +11,7 @@
 #include "editor/PlayerControls.h"
 #include "graphics/Camera.h"
 #include "io/FileRefreshTarget.h"
+#include "script/DemoDefinitions.h"
 #include "time/Fps.h"
 #include "time/LoadingBarPacer.h"
 #include "time/LoopRange.h"
@@ -94,6 +95,10 @@ public:
     double demoLength() const override;
     double beatsPerMinute() const override;
     AudioFile* song() override;
+    const DefinitionSummary& definitionSummary() override { return demoDefinitions.summary(); }
+    std::string definitionProperties(const DefinitionSummary::Definition& definition) override {
+        return demoDefinitions.properties(definition, currentTime());
+    }
     // A picture, video, model or font that had failed now loads: the demo's scripts run again,
     // so the definitions that got a placeholder for it show it.
     void brokenFilesMended(const std::vector<File*>& files) override;
@@ -172,6 +177,8 @@ private:
     Audio* audio;
     // The tool's loop: the clock wraps from its out point to its in point (applyLoop).
     LoopRange loop;
+    // The demo's definitions for the tool's timeline.
+    DemoDefinitions demoDefinitions;
     Window* window = nullptr;
     Input* input;
     Graphics* graphics;

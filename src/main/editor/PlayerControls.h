@@ -3,6 +3,10 @@
 // pausing it, the loop range, the demo's length and tempo, and its song. The player implements
 // it and stays the frame loop; the panels never reach into it otherwise.
 
+#include "script/DefinitionSummary.h"
+
+#include <string>
+
 class AudioFile;
 class LoopRange;
 
@@ -20,4 +24,8 @@ public:
     virtual double beatsPerMinute() const = 0;
     // Null without a song.
     virtual AudioFile* song() = 0;
+    // The demo's scenes and definitions as they are now (read again after a reload).
+    virtual const DefinitionSummary& definitionSummary() = 0;
+    // The values the demo gives `definition` at the current time, as JSON text.
+    virtual std::string definitionProperties(const DefinitionSummary::Definition& definition) = 0;
 };

@@ -46,9 +46,17 @@ void TimelineWidget::Draw(const std::string& title, bool* open, PlayerControls& 
         }
         view.setLength(length);
         drawToolbar(player);
-        drawTrack(player);
+        // The demo's definitions below the envelope, taking at most half the height.
+        const ImVec2 available = ImGui::GetContentRegionAvail();
+        const float lanesHeight =
+            std::min(static_cast<float>(lanes.laneCount(player.definitionSummary())) * DefinitionLanes::LANE_HEIGHT, available.y * 0.5f);
+        drawTrack(player, available.y - lanesHeight);
+        if (lanesHeight > 0.0f) {
+            lanes.draw(player, view, ImVec2(std::floor(available.x), lanesHeight));
+        }
     }
     ImGui::End();
+    lanes.drawProperties(player);
 }
 
 void TimelineWidget::drawToolbar(PlayerControls& player) {
@@ -81,11 +89,10 @@ void TimelineWidget::drawToolbar(PlayerControls& player) {
     ImGui::TextDisabled("drag: seek  Shift+drag: loop  Ctrl: snap  wheel: zoom  middle: pan  Ctrl+i/o/l: loop keys");
 }
 
-void TimelineWidget::drawTrack(PlayerControls& player) {
+void TimelineWidget::drawTrack(PlayerControls& player, float availableHeight) {
     const ImVec2 origin = ImGui::GetCursorScreenPos();
-    const ImVec2 available = ImGui::GetContentRegionAvail();
-    const float width = std::floor(available.x);
-    const float height = std::max(available.y, 2.0f * RULER_ROW_HEIGHT + 8.0f);
+    const float width = std::floor(ImGui::GetContentRegionAvail().x);
+    const float height = std::max(availableHeight, 2.0f * RULER_ROW_HEIGHT + 8.0f);
     if (width < 8.0f) {
         return;
     }

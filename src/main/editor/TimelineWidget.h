@@ -6,6 +6,7 @@
 // What it shows and how the mouse maps to time is the TimelineView; the player is reached only
 // through PlayerControls.
 
+#include "editor/DefinitionLanes.h"
 #include "editor/TimelineView.h"
 #include "editor/WaveformEnvelope.h"
 
@@ -31,11 +32,12 @@ public:
     ImVec2 getTrackOrigin() const { return trackOrigin; }
     ImVec2 getTrackSize() const { return trackSize; }
     const WaveformEnvelope& getEnvelope() const { return envelope; }
+    DefinitionLanes& getLanes() { return lanes; }
 
 private:
     void drawToolbar(PlayerControls& player);
-    // The ruler and the envelope, and what the mouse does on them.
-    void drawTrack(PlayerControls& player);
+    // The ruler and the envelope, and what the mouse does on them, `availableHeight` high.
+    void drawTrack(PlayerControls& player, float availableHeight);
     void handleMouse(PlayerControls& player, const ImVec2& origin, float width);
 
     ImVec2 position;
@@ -44,6 +46,7 @@ private:
     ImVec2 trackSize;
     TimelineView view;
     WaveformEnvelope envelope;
+    DefinitionLanes lanes;
     // A left-button drag in progress: seeking, or setting the loop from `loopAnchor`.
     bool scrubbing = false;
     bool settingLoop = false;

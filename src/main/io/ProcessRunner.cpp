@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -203,6 +204,24 @@ int ProcessRunner::run(const std::vector<std::string>& arguments, std::string* o
         closeQuietly(outputPipe[0]);
     }
     return waitFor(child);
+}
+
+bool ProcessRunner::launch(const std::vector<std::string>& arguments) {
+    // Programs launched earlier that have ended: nothing else waits for them.
+    static std::vector<pid_t> launched;
+    launched.erase(std::remove_if(launched.begin(), launched.end(), [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; }),
+                   launched.end());
+    int nullInput = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (nullInput < 0) {
+        return false;
+    }
+    pid_t child = spawn(arguments, nullInput, NO_REDIRECT, NO_REDIRECT);
+    closeQuietly(nullInput);
+    if (child < 0) {
+        return false;
+    }
+    launched.push_back(child);
+    return true;
 }
 
 bool ProcessRunner::start(const std::vector<std::string>& arguments, bool pipeOutput) {

@@ -35,6 +35,10 @@ public:
     // discarded too. Waits without a time limit.
     static int run(const std::vector<std::string>& arguments, std::string* output = nullptr);
 
+    // Starts a program that lives on its own (the author's text editor): its standard input is
+    // empty, its output and errors are this process's, and it is not waited for (it is reaped
+    // at a later launch). False when it could not be started.
+    static bool launch(const std::vector<std::string>& arguments);
     // Starts the program with its standard input connected to write(); its standard error is
     // that of this process, and so is its standard output unless `pipeOutput`: then that is read
     // from getOutput(). False when it could not be started or one is running.

@@ -30,6 +30,9 @@ public:
     // The same, also giving the line in `lineFile` where the error was raised (or that file's
     // innermost call on the stack), 0 when it was raised elsewhere: the author's line.
     virtual bool evalString(const char* code, const std::string& lineFile, std::string& error, int& line) = 0;
+    // Runs code and gives its value as text (the caller's code makes it JSON where it needs a
+    // structure); on failure false, and `result` holds the error. Nothing is logged.
+    virtual bool evalToString(const char* code, std::string& result) = 0;
     // Runs a script file's contents; sets the script's error flag to the opposite of the result.
     virtual bool evalScript(Script& script) = 0;
     // Publishes the settings records as the global `Settings` and `Settings.demo`.

@@ -208,6 +208,19 @@ bool ScriptEngineDuktape::evalString(const char* code, std::string& error) {
     return result;
 }
 
+bool ScriptEngineDuktape::evalToString(const char* code, std::string& result) {
+    if (context == nullptr) {
+        result = "script engine not initialized";
+        return false;
+    }
+    Watchdog::Scope watched(Watchdog::getInstance().isWatching() ? "script call '" + std::string(code).substr(0, 80) + "'" : std::string(),
+                            Watchdog::ENDS_PROCESS);
+    bool evaluated = duk_peval_string(context, code) == 0;
+    result = duk_safe_to_string(context, -1);
+    duk_pop(context);
+    return evaluated;
+}
+
 bool ScriptEngineDuktape::evalString(const char* code) {
     if (code == nullptr) {
         return false;

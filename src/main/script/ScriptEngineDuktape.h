@@ -26,6 +26,7 @@ public:
     void garbageCollect() override;
     bool evalString(const char* code) override;
     bool evalString(const char* code, std::string& error) override;
+    bool evalToString(const char* code, std::string& result) override;
     bool evalString(const char* code, const std::string& lineFile, std::string& error, int& line) override;
     // Evaluates the script's loaded text (reading the file first when nothing is loaded). A
     // failure is logged and recorded on the script with the line of that file it happened in.
