@@ -412,7 +412,11 @@ void EnginePlayer::run() {
     updateEndTime();
     for (;;) {
         if (input->isUserExit()) {
-            return;
+            // The tool asks first when track edits are not saved; the question's answer quits.
+            if (!Settings::gui.tool || editorGui->confirmQuit()) {
+                return;
+            }
+            input->setUserExit(false);
         }
         processFrame();
         if (exportRequested && !reload) {
@@ -490,6 +494,25 @@ double EnginePlayer::beatsPerMinute() const {
 
 AudioFile* EnginePlayer::song() {
     return audio != nullptr ? audio->getAudioFile() : nullptr;
+}
+
+SyncDevice* EnginePlayer::syncDevice() {
+    return SyncRocket::getInstance().getDevice();
+}
+
+double EnginePlayer::syncRowsPerSecond() const {
+    return SyncRocket::getInstance().getRowsPerBeat() * timer.getBeatsPerSecond();
+}
+
+std::string EnginePlayer::syncTracksOwner() const {
+    const SyncRocket& tracks = SyncRocket::getInstance();
+    if (tracks.getDevice() != nullptr && tracks.getDevice()->isConnected()) {
+        return "the sync editor at " + Settings::gui.gnuRocketHost + ":" + std::to_string(Settings::gui.gnuRocketPort);
+    }
+    if (tracks.isRocketXmlLoaded()) {
+        return "the project file 'sync/" + Settings::demo.rocketXmlFile + "'";
+    }
+    return "";
 }
 
 void EnginePlayer::processFrame() {

@@ -36,6 +36,7 @@ class ProgressBar;
 class Shadow;
 class Recorder;
 class Sync;
+class SyncDevice;
 class TexturedQuad;
 class Window;
 
@@ -99,6 +100,9 @@ public:
     std::string definitionProperties(const DefinitionSummary::Definition& definition) override {
         return demoDefinitions.properties(definition, currentTime());
     }
+    SyncDevice* syncDevice() override;
+    double syncRowsPerSecond() const override;
+    std::string syncTracksOwner() const override;
     // A picture, video, model or font that had failed now loads: the demo's scripts run again,
     // so the definitions that got a placeholder for it show it.
     void brokenFilesMended(const std::vector<File*>& files) override;

@@ -3,6 +3,7 @@
 //   the menu bar ..................... showEditorMenuBar, showViewMenu, showAudioSyncMenu, saveSettings
 //   popups and windows of the menus .. showNewSyncVariable, showActiveCamera, showDocumentation,
 //                                      showScriptReference, showAbout, showExportVideo
+//   quitting with unsaved edits ...... confirmQuit, showQuitQuestion
 
 #include "editor/EditorGui.h"
 
@@ -95,30 +96,46 @@ void EditorGui::render() {
         io.MousePos = ImVec2(pointer.pointerX, pointer.pointerY);
     }
     ImGui::NewFrame();
+    // Before anything edits the tracks this frame.
+    trackPanel.follow(player);
+    trackPanel.handleShortcuts(player);
 
     showEditorMenuBar();
 
-    const float windowWidth = static_cast<float>(window->getWidth());
-    const float windowHeight = static_cast<float>(window->getHeight());
+    // What Dear ImGui draws in: the drawable, which in full screen on a smaller desktop is not
+    // the window size asked for.
+    const ImVec2 display = io.DisplaySize;
+    const float windowWidth = display.x > 0.0f ? display.x : static_cast<float>(window->getWidth());
+    const float windowHeight = display.y > 0.0f ? display.y : static_cast<float>(window->getHeight());
     Fbo* canvas = player.getMainOutputFbo();
+    // Picture, timeline and tracks top to bottom, tiled under the menu bar and resized with the
+    // window.
+    const EditorTiles tiles = EditorLayout::tile(windowHeight, menuBarSize.y, demoScreenView && canvas != nullptr,
+                                                 timelineView, trackPanelView, demoScreenHeight);
     if (demoScreenView && canvas != nullptr) {
         // Made each frame from the canvas, so a canvas that changed size keeps its shape.
-        // Picture above, timeline below, tiled under the menu bar and resized with the window.
         TextureScreenWidget current(*canvas);
         current.setGrid(demoScreenGrid);
         current.setTiled(true);
-        current.setWindowPosition(0.0f, menuBarSize.y);
-        current.setWindowSize(windowWidth, timelineView ? (windowHeight - menuBarSize.y) * demoScreenHeight : windowHeight - menuBarSize.y);
+        current.setWindowPosition(0.0f, tiles.picture.top);
+        current.setWindowSize(windowWidth, tiles.picture.height);
         current.Draw("Demo screen", &demoScreenView);
     }
+    // The track panel reads the timeline's view even while the timeline is hidden.
+    if (timeline == nullptr) {
+        timeline = std::make_unique<TimelineWidget>();
+    }
     if (timelineView) {
-        if (timeline == nullptr) {
-            timeline = std::make_unique<TimelineWidget>();
-        }
-        float top = demoScreenView ? menuBarSize.y + (windowHeight - menuBarSize.y) * demoScreenHeight : menuBarSize.y;
-        timeline->setWindowPosition(0.0f, top);
-        timeline->setWindowSize(windowWidth, windowHeight - top);
+        timeline->setWindowPosition(0.0f, tiles.timeline.top);
+        timeline->setWindowSize(windowWidth, tiles.timeline.height);
         timeline->Draw("Timeline", &timelineView, player);
+    }
+    if (trackPanelView) {
+        trackPanel.setWindowPosition(0.0f, tiles.tracks.top);
+        trackPanel.setWindowSize(windowWidth, tiles.tracks.height);
+        // Keys line up under the timeline's ruler when it shows.
+        float axisWidth = timelineView ? timeline->getTrackSize().x : 0.0f;
+        trackPanel.Draw("Tracks", &trackPanelView, player, timeline->getView(), timeline->getTrackOrigin().x, axisWidth);
     }
     showResourceWindows();
     showActiveCamera();
@@ -129,6 +146,7 @@ void EditorGui::render() {
     showNewSyncVariable();
     showAbout();
     showExportVideo();
+    showQuitQuestion();
     // The broken files are shown in the editor too, in the same frame.
     player.getErrorOverlay().drawPanel();
     if (takeScreenshot) {
@@ -238,6 +256,9 @@ void EditorGui::showEditorMenuBar() {
             if (ImGui::MenuItem("Export video")) {
                 openExportVideo = true;
             }
+            if (ImGui::MenuItem("Save tracks", "Ctrl+S")) {
+                trackPanel.save(EnginePlayer::getInstance());
+            }
             if (ImGui::MenuItem("Save Settings")) {
                 saveSettings();
             }
@@ -272,6 +293,7 @@ void EditorGui::showViewMenu() {
     }
     ImGui::MenuItem("Timeline", nullptr, &timelineView);
     ImGui::MenuItem("Demo screen", nullptr, &demoScreenView);
+    ImGui::MenuItem("Tracks", nullptr, &trackPanelView);
     ImGui::MenuItem("Demo screen grid", nullptr, &demoScreenGrid);
     if (ImGui::BeginMenu("Camera")) {
         ImGui::MenuItem("Active camera", nullptr, &activeCameraView);
@@ -295,8 +317,17 @@ void EditorGui::showAudioSyncMenu() {
     if (ImGui::MenuItem("Pause", nullptr, timer->isPause())) {
         timer->pause(!timer->isPause());
     }
+    TrackEditModel& edits = trackPanel.getModel();
+    if (ImGui::MenuItem("Undo track edit", "Ctrl+Z", false, edits.canUndo()) && edits.undo()) {
+        player.forceRedraw();
+    }
+    if (ImGui::MenuItem("Redo track edit", "Ctrl+Shift+Z", false, edits.canRedo()) && edits.redo()) {
+        player.forceRedraw();
+    }
     SyncRocket& sync = SyncRocket::getInstance();
-    if (ImGui::MenuItem("GNU Rocket connection", nullptr, sync.isRocketEditor())) {
+    // The editor takes the tracks over with its own keys: edits not in their files would be lost.
+    const bool unsaved = trackPanel.hasUnsavedEdits();
+    if (ImGui::MenuItem("GNU Rocket connection", nullptr, sync.isRocketEditor(), !unsaved)) {
         if (sync.isRocketEditor()) {
             sync.exit();
             sync.init(timer, false);
@@ -306,6 +337,9 @@ void EditorGui::showAudioSyncMenu() {
                 Window::showMessageBox(LOG_LEVEL_WARNING, "Sync init failed", "Failed to initialize sync");
             }
         }
+    }
+    if (unsaved && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+        ImGui::SetTooltip("Save or undo the track edits first: the sync editor replaces the tracks' keys");
     }
     if (ImGui::MenuItem("New sync variable")) {
         openNewSyncVariable = true;
@@ -493,5 +527,51 @@ void EditorGui::showExportVideo() {
     ImGui::Text("Capture FPS: %.2f", recorder != nullptr ? recorder->getCaptureFps() : 0.0);
     ImGui::Text("RAW output size: %.2f MB", recorder != nullptr ? recorder->getOutputSize() : 0.0);
     ImGui::ProgressBar(recorder != nullptr ? static_cast<float>(recorder->getProgress()) : 0.0f, ImVec2(-1.0f, 0.0f));
+    ImGui::EndPopup();
+}
+
+bool EditorGui::confirmQuit() {
+    EnginePlayer& player = EnginePlayer::getInstance();
+    trackPanel.follow(player);
+    if (quitAnswered || !trackPanel.hasUnsavedEdits()) {
+        return true;
+    }
+    // The question needs the editor on screen.
+    Settings::gui.editor = true;
+    askQuit = true;
+    return false;
+}
+
+void EditorGui::showQuitQuestion() {
+    const char* title = "Unsaved track edits";
+    if (askQuit) {
+        askQuit = false;
+        ImGui::OpenPopup(title);
+    }
+    if (!ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+        return;
+    }
+    ImGui::TextUnformatted("Some sync tracks have edits that are not in their track files.");
+    ImGui::TextUnformatted("Save them before quitting?");
+    ImGui::Spacing();
+    EnginePlayer& player = EnginePlayer::getInstance();
+    bool quit = false;
+    if (ImGui::Button("Save")) {
+        // A track that could not be written keeps the question open; the log says why.
+        quit = trackPanel.save(player);
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Discard")) {
+        quit = true;
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Cancel")) {
+        ImGui::CloseCurrentPopup();
+    }
+    if (quit) {
+        quitAnswered = true;
+        ImGui::CloseCurrentPopup();
+        Input::getInstance().setUserExit(true);
+    }
     ImGui::EndPopup();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The editor overlay of tool mode: a menu bar, the canvas in the "Demo screen" window, the
-// "Timeline" with the song's waveform and the play position, and the windows the menus open
+// "Timeline" with the song's waveform and the play position, the "Tracks" panel that edits the
+// sync tracks (and asks before the tool quits with edits unsaved), and the windows the menus open
 // (images, frame buffers, script and shader sources, the uniforms of shader programs, the
 // active camera, the documentation, the about box and the video export dialog). Drawn on
 // Dear ImGui over the cleared window instead of the canvas; the player calls render() once per
@@ -11,6 +12,7 @@
 #include "capture/EncoderCommand.h"
 #include "editor/MarkdownView.h"
 #include "editor/TimelineWidget.h"
+#include "editor/TrackPanel.h"
 #include "editor/TextureScreenWidget.h"
 #include "io/File.h"
 
@@ -31,9 +33,15 @@ public:
     bool saveSettings();
     // The timeline panel; null until it was first shown.
     TimelineWidget* getTimeline() { return timeline.get(); }
+    TrackPanel& getTrackPanel() { return trackPanel; }
+    // The player asks before it quits: true when it may (no unsaved track edits, or the author
+    // chose to save or drop them); false opens the question (save, discard, cancel) in the
+    // editor, shown for it, and the quit waits for the answer.
+    bool confirmQuit();
 
     // The state the menus switch; tests and the player read and set it.
     bool timelineView = true;
+    bool trackPanelView = true;
     bool demoScreenView = true;
     bool demoScreenGrid = false;
     bool activeCameraView = false;
@@ -60,6 +68,7 @@ private:
     void showScriptReference();
     void showAbout();
     void showExportVideo();
+    void showQuitQuestion();
     void showResourceWindows();
     void showShaderProgram(const std::string& name, bool* open);
     void showUniforms(unsigned programId);
@@ -76,4 +85,8 @@ private:
     std::unique_ptr<MarkdownView> manual;
     std::unique_ptr<MarkdownView> scriptReference;
     std::unique_ptr<TimelineWidget> timeline;
+    TrackPanel trackPanel;
+    // The quit question is to open in the next frame; the author has answered it.
+    bool askQuit = false;
+    bool quitAnswered = false;
 };

@@ -2,7 +2,28 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cmath>
+
+EditorTiles EditorLayout::tile(float windowHeight, float menuBarHeight, bool picture, bool timeline, bool tracks,
+                               float pictureShare) {
+    EditorTiles tiles;
+    const float top = std::max(0.0f, menuBarHeight);
+    const float available = std::max(0.0f, windowHeight - top);
+    const bool below = timeline || tracks;
+    if (picture) {
+        tiles.picture = {top, below ? available * std::clamp(pictureShare, 0.0f, 1.0f) : available};
+    }
+    const float rest = available - tiles.picture.height;
+    const float restTop = top + tiles.picture.height;
+    if (timeline) {
+        tiles.timeline = {restTop, tracks ? rest * TIMELINE_SHARE : rest};
+    }
+    if (tracks) {
+        tiles.tracks = {restTop + tiles.timeline.height, rest - tiles.timeline.height};
+    }
+    return tiles;
+}
 
 EditorSize EditorLayout::fitTexture(float textureWidth, float textureHeight, float windowWidth, float windowHeight) {
     EditorSize size;

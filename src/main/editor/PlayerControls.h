@@ -1,7 +1,8 @@
 #pragma once
 // What the tool's panels may ask of the player, and nothing more: the demo time, moving and
-// pausing it, the loop range, the demo's length and tempo, and its song. The player implements
-// it and stays the frame loop; the panels never reach into it otherwise.
+// pausing it, the loop range, the demo's length and tempo, its song, its definitions and its
+// sync tracks. The player implements it and stays the frame loop; the panels never reach into
+// it otherwise.
 
 #include "script/DefinitionSummary.h"
 
@@ -9,6 +10,7 @@
 
 class AudioFile;
 class LoopRange;
+class SyncDevice;
 
 class PlayerControls {
 public:
@@ -28,4 +30,14 @@ public:
     virtual const DefinitionSummary& definitionSummary() = 0;
     // The values the demo gives `definition` at the current time, as JSON text.
     virtual std::string definitionProperties(const DefinitionSummary::Definition& definition) = 0;
+    // The next frame draws the demo again, paused or not (a value it reads has changed).
+    virtual void forceRedraw() = 0;
+
+    // The sync tracks; null when the demo has no sync directory.
+    virtual SyncDevice* syncDevice() = 0;
+    // Sync rows per second of demo time: the tempo times the rows per beat.
+    virtual double syncRowsPerSecond() const = 0;
+    // Who owns the tracks when it is not the tool: "the sync editor at host:port" while one
+    // is connected, the project file when the tracks come from one. Empty: edited here.
+    virtual std::string syncTracksOwner() const = 0;
 };

@@ -125,9 +125,18 @@ SyncTrackFile::Result SyncTrackFile::read(const std::string& path, std::vector<S
 }
 
 bool SyncTrackFile::write(const std::string& path, const std::vector<SyncKey>& keys, std::string& error) {
-    std::string bytes = encode(keys);
+    return writeBytes(path, encode(keys), error);
+}
+
+bool SyncTrackFile::writeBytes(const std::string& path, const std::string& bytes, std::string& error) {
     std::string temporary = path + ".tmp";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Made afresh, never opened through what lies there: a left-over name could be a link (or a
+    // hard link) a demo folder carries, and writing through it would write outside the project.
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(temporary.c_str(), flags, 0644);
+    if (fd < 0 && errno == EEXIST && ::unlink(temporary.c_str()) == 0) {
+        fd = ::open(temporary.c_str(), flags, 0644);
+    }
     if (fd < 0) {
         error = "cannot create '" + temporary + "': " + systemError();
         return false;

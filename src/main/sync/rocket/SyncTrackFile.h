@@ -27,4 +27,6 @@ public:
     static bool decode(const std::string& bytes, std::vector<SyncKey>& keys, std::string& error);
     // False with `error` set when the file could not be written; the old file is then untouched.
     static bool write(const std::string& path, const std::vector<SyncKey>& keys, std::string& error);
+    // The same for bytes already encoded (a file's own bytes, written back as they were read).
+    static bool writeBytes(const std::string& path, const std::string& bytes, std::string& error);
 };
