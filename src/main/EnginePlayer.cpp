@@ -515,6 +515,10 @@ std::string EnginePlayer::syncTracksOwner() const {
     return "";
 }
 
+void EnginePlayer::syncTrackFilesWritten(const std::vector<std::string>& paths) {
+    SyncRocket::getInstance().trackFilesWritten(paths);
+}
+
 void EnginePlayer::processFrame() {
     std::string frameText;
     if (Watchdog::getInstance().isWatching()) {

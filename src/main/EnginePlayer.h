@@ -103,6 +103,7 @@ public:
     SyncDevice* syncDevice() override;
     double syncRowsPerSecond() const override;
     std::string syncTracksOwner() const override;
+    void syncTrackFilesWritten(const std::vector<std::string>& paths) override;
     // A picture, video, model or font that had failed now loads: the demo's scripts run again,
     // so the definitions that got a placeholder for it show it.
     void brokenFilesMended(const std::vector<File*>& files) override;

@@ -17,7 +17,7 @@ EditorTiles EditorLayout::tile(float windowHeight, float menuBarHeight, bool pic
     const float rest = available - tiles.picture.height;
     const float restTop = top + tiles.picture.height;
     if (timeline) {
-        tiles.timeline = {restTop, tracks ? rest * TIMELINE_SHARE : rest};
+        tiles.timeline = {restTop, tracks ? std::max(rest * TIMELINE_SHARE, std::min(rest, TIMELINE_MIN_HEIGHT)) : rest};
     }
     if (tracks) {
         tiles.tracks = {restTop + tiles.timeline.height, rest - tiles.timeline.height};

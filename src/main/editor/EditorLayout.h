@@ -23,8 +23,10 @@ struct EditorTiles {
 
 class EditorLayout {
 public:
-    // The timeline's share of what the picture leaves when the track panel shows too.
+    // The timeline's share of what the picture leaves when the track panel shows too, and the
+    // least it takes then (its toolbar, ruler and some envelope) while there is room.
     static constexpr float TIMELINE_SHARE = 0.4f;
+    static constexpr float TIMELINE_MIN_HEIGHT = 110.0f;
 
     // The shown panels stacked under the menu bar down to the window's bottom: the picture takes
     // `pictureShare` of the height when anything shows below it, the timeline and the tracks

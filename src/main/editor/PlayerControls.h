@@ -7,6 +7,7 @@
 #include "script/DefinitionSummary.h"
 
 #include <string>
+#include <vector>
 
 class AudioFile;
 class LoopRange;
@@ -40,4 +41,7 @@ public:
     // Who owns the tracks when it is not the tool: "the sync editor at host:port" while one
     // is connected, the project file when the tracks come from one. Empty: edited here.
     virtual std::string syncTracksOwner() const = 0;
+    // The tool wrote these track files itself: the hot-reload watcher is not to read them back
+    // over edits made since.
+    virtual void syncTrackFilesWritten(const std::vector<std::string>& paths) = 0;
 };

@@ -282,7 +282,7 @@ bool TrackEditModel::hasUnsavedEdits() const {
     return false;
 }
 
-bool TrackEditModel::save() {
+bool TrackEditModel::save(std::vector<std::string>& written) {
     if (!isEditable()) {
         return false;
     }
@@ -319,6 +319,7 @@ bool TrackEditModel::save() {
             continue;
         }
         followed->second.saved = track->getKeys();
+        written.push_back(path);
         LOG_INFO("Saved GNU Rocket track file '%s', keys:%d", path.c_str(), static_cast<int>(track->getKeys().size()));
     }
     return allWritten;

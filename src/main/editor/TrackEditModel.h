@@ -53,9 +53,9 @@ public:
 
     // Some track holds keys other than its file's.
     bool hasUnsavedEdits() const;
-    // Writes each track whose keys differ from its file's (and only those); false when any
-    // could not be written, each named in the log.
-    bool save();
+    // Writes each track whose keys differ from its file's (and only those), adding each file
+    // written to `written`; false when any could not be written, each named in the log.
+    bool save(std::vector<std::string>& written);
 
 private:
     struct Step {

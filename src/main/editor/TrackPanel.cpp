@@ -45,6 +45,26 @@ constexpr float KEY_RADIUS = 4.5f;
 // Rounding from seconds to rows forgives this much, as the sync device's row does.
 constexpr double WHOLE_ROW_TOLERANCE = 1e-6;
 
+// FNV-1a over every key of every track: a change anywhere changes it.
+uint64_t keysFingerprint(const SyncDevice& device) {
+    uint64_t hash = 1469598103934665603ull;
+    auto mix = [&hash](const void* bytes, size_t size) {
+        for (size_t i = 0; i < size; i++) {
+            hash = (hash ^ static_cast<const unsigned char*>(bytes)[i]) * 1099511628211ull;
+        }
+    };
+    for (const auto& track : device.getTracks()) {
+        size_t count = track->getKeys().size();
+        mix(&count, sizeof(count));
+        for (const SyncKey& key : track->getKeys()) {
+            mix(&key.row, sizeof(key.row));
+            mix(&key.value, sizeof(key.value));
+            mix(&key.interpolation, sizeof(key.interpolation));
+        }
+    }
+    return hash;
+}
+
 int32_t clampRow(double row) {
     if (!(row >= 0.0)) {
         return 0;
@@ -60,6 +80,12 @@ void TrackPanel::follow(PlayerControls& player) {
     SyncDevice* device = player.syncDevice();
     if (device == nullptr) {
         return;
+    }
+    // Keys the sync editor sets (or a reloaded file) show in a paused picture too.
+    uint64_t fingerprint = keysFingerprint(*device);
+    if (fingerprint != lastFingerprint) {
+        lastFingerprint = fingerprint;
+        player.forceRedraw();
     }
     if (model.findTrack(selectedTrack) == nullptr) {
         selectedTrack = device->getTracks().empty() ? "" : device->getTracks().front()->getTrackName();
@@ -105,7 +131,10 @@ bool TrackPanel::save(PlayerControls& player) {
         LOG_INFO("The sync tracks have no unsaved edits");
         return true;
     }
-    return model.save();
+    std::vector<std::string> written;
+    bool saved = model.save(written);
+    player.syncTrackFilesWritten(written);
+    return saved;
 }
 
 void TrackPanel::addKeyAtPlayPosition(PlayerControls& player) {

@@ -87,4 +87,6 @@ private:
     std::map<std::string, std::pair<ImVec2, ImVec2>> controls;
     // Key positions drawn in the last frame, per track and row.
     std::map<std::string, std::map<int32_t, ImVec2>> drawnKeys;
+    // Of every key, as last seen: what changed since asks for a redraw.
+    uint64_t lastFingerprint = 0;
 };

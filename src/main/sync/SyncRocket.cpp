@@ -8,6 +8,7 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -193,6 +194,15 @@ void SyncRocket::collectTrackFiles(std::vector<File*>& files) const {
     std::lock_guard<std::mutex> lock(trackFilesMutex);
     for (const auto& file : trackFiles) {
         files.push_back(file.get());
+    }
+}
+
+void SyncRocket::trackFilesWritten(const std::vector<std::string>& paths) {
+    std::lock_guard<std::mutex> lock(trackFilesMutex);
+    for (const auto& file : trackFiles) {
+        if (std::find(paths.begin(), paths.end(), file->getFilePath()) != paths.end()) {
+            file->markWritten();
+        }
     }
 }
 

@@ -58,6 +58,9 @@ public:
     // serves the tracks (they are its then) or the editor's XML project is in use. Safe on
     // any thread; the files live until exit().
     void collectTrackFiles(std::vector<File*>& files) const;
+    // These track files were just written from the tracks' own keys: they count as loaded, so
+    // the watcher does not read them back over later edits.
+    void trackFilesWritten(const std::vector<std::string>& paths);
 
     bool isRocketXmlLoaded() const { return rocketXmlLoaded; }
     const std::string& getSyncPath() const { return syncPath; }

@@ -15,6 +15,8 @@ public:
     SyncTrackFileResource(std::string path, SyncTrack& track);
 
     bool load() override;
+    // The file was just written from the track's own keys: it counts as loaded as it is now.
+    void markWritten() { setLoadedModifiedTime(lastModified()); }
     SyncTrack& getTrack() const { return track; }
 
 private:

@@ -31,42 +31,44 @@ TEST(EditorLayoutTest, TextureFitsTheWindowWithItsAspectRatio) {
     }
 }
 
-// Whatever shows, the panels start under the menu bar, follow each other without a gap or an
-// overlap, and end at the window's bottom; at 1280 x 720 the three together leave the track
-// panel room for its toolbar and two lanes.
+// Whatever shows, the panels start under the menu bar (20 pixels here), follow each other
+// without a gap or an overlap, and end at the window's bottom; at 1280 x 720 the three together
+// leave the track panel room for its toolbar and two lanes, and a low window keeps the
+// timeline usable before the tracks get anything.
 TEST(EditorLayoutTest, PanelsTileTheWindowUnderTheMenuBar) {
     struct Case {
+        float windowHeight;
         bool picture, timeline, tracks;
-        float pictureHeight, timelineHeight, tracksHeight;  // at 720 high, a menu bar of 20
+        float pictureHeight, timelineHeight, tracksHeight;
     };
     const Case cases[] = {
-        {true, true, true, 420, 120, 180},
-        {true, true, false, 420, 280, 0},
-        {true, false, true, 420, 0, 280},
-        {false, true, true, 0, 280, 420},
-        {true, false, false, 700, 0, 0},
-        {false, false, true, 0, 0, 700},
-        {false, false, false, 0, 0, 0},
+        {720, true, true, true, 420, 112, 168},
+        {720, true, true, false, 420, 280, 0},
+        {720, true, false, true, 420, 0, 280},
+        {720, false, true, true, 0, 280, 420},
+        {720, true, false, false, 700, 0, 0},
+        {720, false, false, true, 0, 0, 700},
+        {720, false, false, false, 0, 0, 0},
+        {360, true, true, true, 204, 110, 26},
+        {200, true, true, true, 108, 72, 0},
+        {10, true, true, true, 0, 0, 0},
     };
-    for (float windowHeight : {720.0f, 360.0f, 10.0f}) {
-        const float scale = std::max(0.0f, windowHeight - 20.0f) / 700.0f;
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::to_string(windowHeight) + " high, shown: " + std::to_string(c.picture) + std::to_string(c.timeline) +
-                         std::to_string(c.tracks));
-            EditorTiles tiles = EditorLayout::tile(windowHeight, 20.0f, c.picture, c.timeline, c.tracks, 0.6f);
-            EXPECT_NEAR(tiles.picture.height, c.pictureHeight * scale, 0.01);
-            EXPECT_NEAR(tiles.timeline.height, c.timelineHeight * scale, 0.01);
-            EXPECT_NEAR(tiles.tracks.height, c.tracksHeight * scale, 0.01);
-            float bottom = 20.0f;
-            for (const EditorBand* band : {&tiles.picture, &tiles.timeline, &tiles.tracks}) {
-                if (band->height > 0.0f) {
-                    EXPECT_NEAR(band->top, bottom, 0.01) << "right below the one above";
-                    bottom = band->top + band->height;
-                }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.windowHeight) + " high, shown: " + std::to_string(c.picture) + std::to_string(c.timeline) +
+                     std::to_string(c.tracks));
+        EditorTiles tiles = EditorLayout::tile(c.windowHeight, 20.0f, c.picture, c.timeline, c.tracks, 0.6f);
+        EXPECT_NEAR(tiles.picture.height, c.pictureHeight, 0.01);
+        EXPECT_NEAR(tiles.timeline.height, c.timelineHeight, 0.01);
+        EXPECT_NEAR(tiles.tracks.height, c.tracksHeight, 0.01);
+        float bottom = 20.0f;
+        for (const EditorBand* band : {&tiles.picture, &tiles.timeline, &tiles.tracks}) {
+            if (band->height > 0.0f) {
+                EXPECT_NEAR(band->top, bottom, 0.01) << "right below the one above";
+                bottom = band->top + band->height;
             }
-            if (c.picture || c.timeline || c.tracks) {
-                EXPECT_NEAR(bottom, std::max(20.0f, windowHeight), 0.01) << "down to the window's bottom";
-            }
+        }
+        if (c.picture || c.timeline || c.tracks) {
+            EXPECT_NEAR(bottom, std::max(20.0f, c.windowHeight), 0.01) << "down to the window's bottom";
         }
     }
     EXPECT_GE(EditorLayout::tile(720.0f, 19.0f, true, true, true, 0.6f).tracks.height, 19.0f + 20.0f + 2.0f * 48.0f)

@@ -58,6 +58,7 @@ protected:
     test::ProjectFolder project;
     SyncDevice device{"data/sync/sync"};
     TrackEditModel model;
+    std::vector<std::string> written;
 };
 
 TEST_F(TrackEditModelTest, EachEditIsOneStepThatUndoesAndRedoesExactly) {
@@ -123,7 +124,8 @@ TEST_F(TrackEditModelTest, SavingWritesTheChangedTracksAndUndoneEditsGiveTheFile
     const std::string twist = fileOf("twist");
     ASSERT_TRUE(model.setKey("fade", {4, 0.25f, RAMP}));
     ASSERT_TRUE(model.setValue("fade", 16, -2.0f));
-    ASSERT_TRUE(model.save());
+    ASSERT_TRUE(model.save(written));
+    EXPECT_EQ(written, std::vector<std::string>{"data/sync/sync_fade.track"}) << "only the changed track";
     EXPECT_FALSE(model.hasUnsavedEdits());
     EXPECT_EQ(fileOf("fade"), trackBytes({{0, 0.0f, LINEAR}, {4, 0.25f, RAMP}, {8, 0.5f, SMOOTH}, {16, -2.0f, STEP}}));
     EXPECT_EQ(fileOf("twist"), twist);
@@ -143,7 +145,7 @@ TEST_F(TrackEditModelTest, SavingWritesTheChangedTracksAndUndoneEditsGiveTheFile
     ASSERT_TRUE(model.undo());
     ASSERT_TRUE(model.undo());
     EXPECT_TRUE(model.hasUnsavedEdits()) << "the file holds the saved edits";
-    ASSERT_TRUE(model.save());
+    ASSERT_TRUE(model.save(written));
     EXPECT_EQ(fileOf("fade"), UNSORTED);
     EXPECT_FALSE(test::fileExists(project.root() + "/data/sync/sync_fade.track.tmp"));
 }
@@ -158,7 +160,7 @@ TEST_F(TrackEditModelTest, WhileAnotherOwnsTheTracksNothingIsEditedOrWritten) {
     EXPECT_FALSE(model.deleteKey("fade", 4));
     EXPECT_FALSE(model.beginMove("fade", 4));
     EXPECT_FALSE(model.undo()) << "the steps went with the tracks";
-    EXPECT_FALSE(model.save());
+    EXPECT_FALSE(model.save(written));
     EXPECT_EQ(keysOf("fade"), keys);
     EXPECT_EQ(fileOf("fade"), UNSORTED);
 }
@@ -187,14 +189,14 @@ TEST_F(TrackEditModelTest, SavingNeverWritesThroughALinkOutOfTheProject) {
     const std::string victim = outside.write("victim", "keep me");
     ASSERT_EQ(::symlink(victim.c_str(), (project.root() + "/data/sync/sync_fade.track.tmp").c_str()), 0);
     ASSERT_TRUE(model.setKey("fade", {4, 0.25f, RAMP}));
-    ASSERT_TRUE(model.save());
+    ASSERT_TRUE(model.save(written));
     EXPECT_EQ(test::readFile(victim), "keep me");
     EXPECT_EQ(fileOf("fade"), trackBytes({{0, 0.0f, LINEAR}, {4, 0.25f, RAMP}, {8, 0.5f, SMOOTH}, {16, 1.0f, STEP}}));
 
     ASSERT_EQ(::unlink((project.root() + "/data/sync/sync_twist.track").c_str()), 0);
     ASSERT_EQ(::symlink(victim.c_str(), (project.root() + "/data/sync/sync_twist.track").c_str()), 0);
     ASSERT_TRUE(model.setKey("twist", {0, 1.0f, STEP}));
-    std::string log = test::captureOutput([&] { EXPECT_FALSE(model.save()); });
+    std::string log = test::captureOutput([&] { EXPECT_FALSE(model.save(written)); });
     EXPECT_NE(log.find("Not saving GNU Rocket track file 'data/sync/sync_twist.track': it leads outside the project folder"),
               std::string::npos)
         << log;

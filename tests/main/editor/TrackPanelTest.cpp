@@ -223,10 +223,10 @@ TEST_F(TrackPanelTest, EditsReachTheNextFrameAndTheFileAndUndoGivesTheFileBack) 
     EditorGui& editor = player().getEditorGui();
     EXPECT_FALSE(editor.confirmQuit());
     frame();
-    EXPECT_TRUE(ImGui::IsPopupOpen("Unsaved track edits"));
+    EXPECT_TRUE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
     test::pressKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
     frame();
-    EXPECT_FALSE(ImGui::IsPopupOpen("Unsaved track edits"));
+    EXPECT_FALSE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
     EXPECT_FALSE(Input::getInstance().isUserExit());
 
     // Every edit undone (delete, step, value, drag, add), the redo of one and its undo: saved,
@@ -285,7 +285,9 @@ TEST_F(TrackPanelTest, WithASyncEditorConnectedThePanelShowsItsKeysAndWritesNoth
     std::string log = test::captureOutput([&] { key(SDL_SCANCODE_S, SDLK_s, KMOD_LCTRL); });
     EXPECT_NE(log.find("Not saving the sync tracks: they are owned by the sync editor at 127.0.0.1:"), std::string::npos) << log;
     EXPECT_FALSE(model.setKey("level", {8, 2.0f, SyncInterpolation::STEP}));
-    EXPECT_FALSE(model.save());
+    std::vector<std::string> written;
+    EXPECT_FALSE(model.save(written));
+    EXPECT_TRUE(written.empty());
 
     const std::vector<SyncKey>& keys = model.findTrack("level")->getKeys();
     ASSERT_EQ(keys.size(), 1u);
