@@ -17,7 +17,6 @@ const ImU32 ENVELOPE = IM_COL32(90, 160, 110, 255);
 const ImU32 LOOP_ON = IM_COL32(240, 200, 60, 60);
 const ImU32 LOOP_OFF = IM_COL32(160, 160, 160, 35);
 const ImU32 LOOP_EDGE = IM_COL32(240, 200, 60, 200);
-const ImU32 MARKER = IM_COL32(255, 80, 60, 255);
 const ImU32 HOVER = IM_COL32(255, 255, 255, 70);
 
 // Labels at least this far apart on the ruler.
@@ -163,7 +162,7 @@ void TimelineWidget::drawTrack(PlayerControls& player, float availableHeight) {
     }
     float marker = view.xOf(player.currentTime(), width);
     if (marker >= 0.0f && marker <= width) {
-        draw->AddLine(ImVec2(origin.x + marker, origin.y), ImVec2(origin.x + marker, end.y), MARKER, 2.0f);
+        draw->AddLine(ImVec2(origin.x + marker, origin.y), ImVec2(origin.x + marker, end.y), EditorStyle::PLAY_MARKER, 2.0f);
     }
 }
 

@@ -150,8 +150,9 @@ bool TrackEditModel::setKey(const std::string& track, const SyncKey& key) {
     return apply(track, std::move(keys));
 }
 
-bool TrackEditModel::deleteKey(const std::string& track, int32_t row) {
-    SyncTrack* target = findTrack(track);
+bool TrackEditModel::changeKeyAt(const std::string& track, int32_t row,
+                                 const std::function<void(std::vector<SyncKey>&, std::vector<SyncKey>::iterator)>& change) {
+    const SyncTrack* target = findTrack(track);
     if (target == nullptr) {
         return false;
     }
@@ -160,36 +161,25 @@ bool TrackEditModel::deleteKey(const std::string& track, int32_t row) {
     if (it == keys.end()) {
         return false;
     }
-    keys.erase(it);
+    change(keys, it);
     return apply(track, std::move(keys));
+}
+
+bool TrackEditModel::deleteKey(const std::string& track, int32_t row) {
+    return changeKeyAt(track, row, [](std::vector<SyncKey>& keys, std::vector<SyncKey>::iterator key) { keys.erase(key); });
 }
 
 bool TrackEditModel::setValue(const std::string& track, int32_t row, float value) {
-    SyncTrack* target = findTrack(track);
-    if (target == nullptr) {
-        return false;
-    }
-    std::vector<SyncKey> keys = target->getKeys();
-    auto it = keyAt(keys, row);
-    if (it == keys.end()) {
-        return false;
-    }
-    it->value = value;
-    return apply(track, std::move(keys));
+    return changeKeyAt(track, row, [value](std::vector<SyncKey>&, std::vector<SyncKey>::iterator key) { key->value = value; });
 }
 
 bool TrackEditModel::setInterpolation(const std::string& track, int32_t row, SyncInterpolation interpolation) {
-    SyncTrack* target = findTrack(track);
-    if (target == nullptr || static_cast<uint8_t>(interpolation) > SyncTrack::MAX_INTERPOLATION) {
+    if (static_cast<uint8_t>(interpolation) > SyncTrack::MAX_INTERPOLATION) {
         return false;
     }
-    std::vector<SyncKey> keys = target->getKeys();
-    auto it = keyAt(keys, row);
-    if (it == keys.end()) {
-        return false;
-    }
-    it->interpolation = interpolation;
-    return apply(track, std::move(keys));
+    return changeKeyAt(track, row, [interpolation](std::vector<SyncKey>&, std::vector<SyncKey>::iterator key) {
+        key->interpolation = interpolation;
+    });
 }
 
 bool TrackEditModel::moveKey(const std::string& track, int32_t fromRow, int32_t toRow) {

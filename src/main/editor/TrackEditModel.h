@@ -14,6 +14,7 @@
 #include "sync/rocket/SyncTrack.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -77,6 +78,9 @@ private:
 
     // Replaces the track's keys as one undo step; false when they are the same.
     bool apply(const std::string& track, std::vector<SyncKey> keys);
+    // Applies `change` to a copy of the track's keys at the key on `row`; false without one.
+    bool changeKeyAt(const std::string& track, int32_t row,
+                     const std::function<void(std::vector<SyncKey>&, std::vector<SyncKey>::iterator)>& change);
     void setTrackKeys(const std::string& track, const std::vector<SyncKey>& keys);
     // A track seen for the first time or changed from outside: its file's keys are its saved
     // state and its undo steps go.

@@ -28,7 +28,6 @@ const ImU32 ZERO_LINE = IM_COL32(90, 90, 100, 120);
 const ImU32 CURVE = IM_COL32(110, 190, 250, 255);
 const ImU32 CURVE_READ_ONLY = IM_COL32(150, 150, 160, 255);
 const ImU32 KEY_SELECTED = IM_COL32(255, 220, 80, 255);
-const ImU32 MARKER = IM_COL32(255, 80, 60, 255);
 const ImU32 LABEL_BACKGROUND = IM_COL32(0, 0, 0, 150);
 const ImVec4 OWNED_HERE(0.45f, 0.85f, 0.5f, 1.0f);
 const ImVec4 OWNED_ELSEWHERE(1.0f, 0.65f, 0.25f, 1.0f);
@@ -269,8 +268,8 @@ void TrackPanel::drawToolbar(PlayerControls& player, const std::string& owner) {
     const SyncKey* key = selectedKey();
     ImGui::SameLine(0.0f, 16.0f);
     if (key == nullptr) {
-        ImGui::TextDisabled("%s", selectedTrack.empty() ? "" : "Insert: key at the play position  Delete: selected key  "
-                                                                "double click: key  drag: move (Ctrl snaps)  Ctrl+Z/Y: undo/redo  Ctrl+S: save");
+        ImGui::TextDisabled("%s", selectedTrack.empty() ? "" : "Insert: key at play position  Delete: key  double click: add  "
+                                                                "drag: move (Ctrl snaps)  Ctrl+Z/Y: undo/redo  Ctrl+S: save");
         return;
     }
     char where[64];
@@ -402,7 +401,7 @@ void TrackPanel::drawLane(PlayerControls& player, const Lane& lane, TimelineView
 
     float marker = axisLeft + view.xOf(player.currentTime(), axisWidth);
     if (marker >= axisLeft && marker <= right) {
-        draw->AddLine(ImVec2(marker, lane.top), ImVec2(marker, lane.bottom), MARKER, 2.0f);
+        draw->AddLine(ImVec2(marker, lane.top), ImVec2(marker, lane.bottom), EditorStyle::PLAY_MARKER, 2.0f);
     }
 
     // The name and the value now, over the lane's left end.

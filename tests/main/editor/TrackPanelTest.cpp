@@ -28,6 +28,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -250,17 +251,38 @@ TEST_F(TrackPanelTest, WithASyncEditorConnectedThePanelShowsItsKeysAndWritesNoth
     test::FakeRocketEditor editor;
     Settings::gui.gnuRocketHost = "127.0.0.1";
     Settings::gui.gnuRocketPort = editor.port();
+    // The editor answers while the player starts: the tool gives up on a greeting that takes
+    // two seconds, and loading the demo may take that long on a busy machine.
+    bool greeted = false;
+    std::thread greeter([&] { greeted = editor.accept() && editor.greet(); });
     startTool();
-    ASSERT_TRUE(editor.accept());
-    ASSERT_TRUE(editor.greet());
+    greeter.join();
+    ASSERT_TRUE(greeted);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!editor.hasInput(1) && std::chrono::steady_clock::now() < deadline) {
         frame();
     }
-    // The tracks in the order the demo made them; the editor answers with its own keys.
-    std::string first = editor.readTrackRequest();
-    std::string second = editor.readTrackRequest();
-    ASSERT_TRUE((first == "level" && second == "other") || (first == "other" && second == "level")) << first << ", " << second;
+    // The tracks in the order the demo made them (rows the demo reports may come between); the
+    // editor answers with its own keys.
+    std::vector<std::string> requested;
+    while (requested.size() < 2) {
+        std::string command;
+        std::string payload;
+        ASSERT_TRUE(editor.read(1, command));
+        if (command[0] == 3) {
+            ASSERT_TRUE(editor.read(4, payload));
+            continue;
+        }
+        ASSERT_EQ(command[0], 2) << "a track request";
+        ASSERT_TRUE(editor.read(4, payload));
+        uint32_t length = (static_cast<uint32_t>(static_cast<unsigned char>(payload[2])) << 8) | static_cast<unsigned char>(payload[3]);
+        ASSERT_LT(length, 64u);
+        ASSERT_TRUE(editor.read(length, payload));
+        requested.push_back(payload);
+    }
+    const std::string first = requested[0];
+    ASSERT_TRUE((first == "level" && requested[1] == "other") || (first == "other" && requested[1] == "level"))
+        << first << ", " << requested[1];
     editor.sendSetKey(first == "level" ? 0 : 1, 0, 0.75f, 0);
     deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::abs(levelNow() - 0.75) > 1e-6 && std::chrono::steady_clock::now() < deadline) {
