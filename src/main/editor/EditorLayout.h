@@ -25,12 +25,12 @@ class EditorLayout {
 public:
     // The timeline's share of what the picture leaves when the track panel shows too, and the
     // least it takes then (its toolbar, ruler and some envelope) while there is room.
-    static constexpr float TIMELINE_SHARE = 0.4f;
+    static constexpr float TIMELINE_SHARE = 0.5f;
     static constexpr float TIMELINE_MIN_HEIGHT = 110.0f;
 
     // The shown panels stacked under the menu bar down to the window's bottom: the picture takes
     // `pictureShare` of the height when anything shows below it, the timeline and the tracks
-    // share the rest (the tracks the larger part), and a panel alone takes it all.
+    // share the rest, and a panel alone takes it all.
     static EditorTiles tile(float windowHeight, float menuBarHeight, bool picture, bool timeline, bool tracks,
                             float pictureShare);
     // The texture's picture in a window: as wide as the window, unless that makes it taller

@@ -23,7 +23,7 @@ class TimelineView;
 
 class TrackPanel {
 public:
-    static constexpr float LANE_HEIGHT = 48.0f;
+    static constexpr float LANE_HEIGHT = 40.0f;
 
     void setWindowPosition(float x, float y) { position = ImVec2(x, y); }
     void setWindowSize(float w, float h) { size = ImVec2(w, h); }

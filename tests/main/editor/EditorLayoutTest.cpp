@@ -42,10 +42,10 @@ TEST(EditorLayoutTest, PanelsTileTheWindowUnderTheMenuBar) {
         float pictureHeight, timelineHeight, tracksHeight;
     };
     const Case cases[] = {
-        {720, true, true, true, 420, 112, 168},
+        {720, true, true, true, 420, 140, 140},
         {720, true, true, false, 420, 280, 0},
         {720, true, false, true, 420, 0, 280},
-        {720, false, true, true, 0, 280, 420},
+        {720, false, true, true, 0, 350, 350},
         {720, true, false, false, 700, 0, 0},
         {720, false, false, true, 0, 0, 700},
         {720, false, false, false, 0, 0, 0},
@@ -71,7 +71,7 @@ TEST(EditorLayoutTest, PanelsTileTheWindowUnderTheMenuBar) {
             EXPECT_NEAR(bottom, std::max(20.0f, c.windowHeight), 0.01) << "down to the window's bottom";
         }
     }
-    EXPECT_GE(EditorLayout::tile(720.0f, 19.0f, true, true, true, 0.6f).tracks.height, 19.0f + 20.0f + 2.0f * 48.0f)
+    EXPECT_GE(EditorLayout::tile(720.0f, 19.0f, true, true, true, 0.6f).tracks.height, 19.0f + 20.0f + 2.0f * 40.0f)
         << "title, toolbar and two lanes";
 }
 
