@@ -59,9 +59,14 @@ AudioSdl::~AudioSdl() {
 }
 
 bool AudioSdl::init() {
+    // A machine without a sound card (or a driver named in SDL_AUDIODRIVER that is not there)
+    // plays the demo silent, its picture timed by the system clock: the show goes on.
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        LOG_ERROR("SDL_mixer audio could not initialize! SDL Error: %s", SDL_GetError());
-        return false;
+        LOG_WARNING("No audio device (%s): the demo plays silent, timed by the system clock. Check the sound card, or "
+                    "set SDL_AUDIODRIVER to one that works (pulseaudio, pipewire, alsa)",
+                    SDL_GetError());
+        publishSettings();
+        return true;
     }
     subsystemInitialized = true;
     publishSettings();
@@ -199,6 +204,8 @@ bool AudioSdl::load(const char* filename) {
     pcmData = reinterpret_cast<const int16_t*>(file->getPcmData());
     pcmDataSize = static_cast<uint32_t>(std::max<int32_t>(file->getPcmDataSize(), 0));
     decodedSizeAtLoad = static_cast<uint32_t>(std::max<int32_t>(file->getPcmDataDecodedSize(), 0));
+    // The song's length is the demo's whether or not a device plays it.
+    takeDemoLengthFromSong();
     return openAudioDevice();
 }
 
@@ -211,6 +218,10 @@ bool AudioSdl::openAudioDevice() {
     }
     if (!audioFile->isLoaded() || pcmData == nullptr || decodedSizeAtLoad == 0) {
         LOG_ERROR("Audio file not loaded. file:'%s'", audioFile->getFilePath().c_str());
+        return false;
+    }
+    if (!subsystemInitialized) {
+        LOG_DEBUG("No audio device to play '%s' on", audioFile->getFilePath().c_str());
         return false;
     }
 
@@ -298,10 +309,14 @@ bool AudioSdl::play() {
         storeClock(0, SystemTime::getTimeInMillis());
     }
     SDL_PauseAudioDevice(deviceId, 0);
-    if (Settings::demo.length < 0.0 && audioFile->getTotalTime() > 0.0) {
+    takeDemoLengthFromSong();
+    return true;
+}
+
+void AudioSdl::takeDemoLengthFromSong() const {
+    if (Settings::demo.length < 0.0 && audioFile != nullptr && audioFile->getTotalTime() > 0.0) {
         Settings::demo.length = audioFile->getTotalTime();
     }
-    return true;
 }
 
 void AudioSdl::stop() {

@@ -74,6 +74,8 @@ private:
     friend void testFft(AudioSdl* sdl, unsigned char* buffer, int length, float* values, int count);
 
     void fillStream(Uint8* stream, int len);
+    // A demo without a length of its own lasts as long as its song.
+    void takeDemoLengthFromSong() const;
     // Publishes a new position (and callback time) so that readers never see a mix of two.
     void storeClock(uint32_t position, uint64_t callbackTime);
     void loadClock(uint32_t& position, uint64_t& callbackTime) const;

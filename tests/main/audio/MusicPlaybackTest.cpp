@@ -43,6 +43,25 @@ TEST(MusicPlaybackTest, SongGivesTheDemoItsLengthAndItsClock) {
     EXPECT_EQ(demoTimeOf(log, "Demo finished.").substr(0, 5), "00:01") << log;
 }
 
+TEST(MusicPlaybackTest, WithoutAnAudioDeviceTheDemoPlaysSilentOnTheSystemClock) {
+    test::TempDir dir;
+    audiotest::makeSine(dir.file("data/music.ogg"), 1.0);
+    dir.write("data/script.json", R"({"targetFps": 100})");
+    dir.write("data/Demo.js", "if (typeof Effect === 'undefined') { var Effect = {init: function() {}, run: function() {}, deinit: function() {}}; }\n");
+    dir.write("data/settings.json", R"({"audio": {"timeSource": true}})");
+    // A driver that is not there stands for a machine without a sound card.
+    test::ProcessResult result = test::runEngine({"--log-level=0", "--project-path=data", "--show-menu=false", "--fullscreen=false"},
+                                                 dir.path(), {{"SDL_AUDIODRIVER", "no-such-driver"}}, 60);
+    std::string log = test::readFile(dir.file("stdout.log"));
+    ASSERT_EQ(result.exitCode, 0) << result.output << log;
+    EXPECT_NE(log.find("No audio device ("), std::string::npos) << log;
+    EXPECT_EQ(log.find("Timer synchronized to audio"), std::string::npos) << log;
+    EXPECT_TRUE(test::logHeaders(log, "ERROR").empty()) << log;
+    EXPECT_TRUE(test::logHeaders(log, "FATAL").empty()) << log;
+    // The song still gives the demo its length, and the clock runs to it.
+    EXPECT_EQ(demoTimeOf(log, "Demo finished.").substr(0, 5), "00:01") << log;
+}
+
 struct BrokenMusic {
     const char* name;
     std::function<std::string(const test::TempDir&)> bytes;
