@@ -43,6 +43,7 @@ enum OptionIndex {
     GLSL_VALIDATOR_COMMAND = 21,
     EXPORT = 22,
     SCRIPT_REFERENCE = 23,
+    PARTY = 24,
 };
 
 using option::Arg;
@@ -63,6 +64,7 @@ const option::Descriptor USAGE[] = {
     {FULLSCREEN, 0, "", "fullscreen", Arg::Required, "  --fullscreen=<true|false>           Full screen or a window."},
     {VERTICAL_SYNC, 0, "", "vertical-sync", Arg::Required, "  --vertical-sync=<true|false>        Wait for the display's refresh before each frame."},
     {TOOL, 0, "", "tool", Arg::Required, "  --tool=<true|false>                 Tool mode: hot reload, pause and seek keys, sync editor, error overlay."},
+    {PARTY, 0, "", "party", Arg::Required, "  --party=<true|false>                Party mode: no window title, log messages or mouse cursor (not with --tool)."},
     {EDITOR, 0, "", "editor", Arg::Required, "  --editor=<true|false>               Show the editor overlay (turns tool mode on)."},
     {START_POSITION, 0, "", "start-position", Arg::Required, "  --start-position=<seconds>          Start the demo at this time."},
     {PROFILER, 0, "", "profiler", Arg::Required, "  --profiler=<true|false>             Accepted for old scripts; no profiler is built in."},
@@ -289,6 +291,7 @@ int CommandLine::apply(const std::string& argv0, const std::vector<std::string>&
 
     if (!readBoolean(SHOW_MENU, Settings::showMenu)) return 1;
     if (!readBoolean(FULLSCREEN, Settings::window.fullscreen)) return 1;
+    if (!readBoolean(PARTY, Settings::gui.party)) return 1;
     if (!readBoolean(PROFILER, Settings::gui.profiler)) return 1;
     if (!readBoolean(PROFILER_LISTENER, Settings::gui.profilerListener)) return 1;
     if ((opt = parser.option(GNU_ROCKET_HOST)) != nullptr) {

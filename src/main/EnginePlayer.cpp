@@ -268,7 +268,10 @@ bool EnginePlayer::init() {
         LOG_FATAL("Failed opening the window");
         return false;
     }
-    setLoggerWindow(window);
+    // At a party the screen shows the demo alone.
+    if (!Settings::gui.partyMode()) {
+        setLoggerWindow(window);
+    }
     // Clearing a cache destroys GPU objects; errors they leave are reported per cache.
     MemoryManagerBase::setErrorCheck([this]() { return graphics->handleErrors(); });
     const GraphicsSettings& canvas = Settings::demo.graphics;

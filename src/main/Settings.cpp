@@ -205,7 +205,8 @@ void to_json(nlohmann::json& json, const GuiSettings& s) {
                           {"playingWatchdogSeconds", s.playingWatchdogSeconds},
                           {"loopIn", s.loopIn},
                           {"loopOut", s.loopOut},
-                          {"loop", s.loop}};
+                          {"loop", s.loop},
+                          {"party", s.party}};
 }
 
 void from_json(const nlohmann::json& json, GuiSettings& settings) {
@@ -230,6 +231,7 @@ void from_json(const nlohmann::json& json, GuiSettings& settings) {
     readJsonField(json, "loopIn", s.loopIn);
     readJsonField(json, "loopOut", s.loopOut);
     readJsonField(json, "loop", s.loop);
+    readJsonField(json, "party", s.party);
     const GuiSettings defaults;
     keepWithin("gui.fileModifyGracePeriod", s.fileModifyGracePeriod, 0, 60000, false, defaults.fileModifyGracePeriod);
     keepWithin("gui.fileRefreshThreadSleep", s.fileRefreshThreadSleep, 1, 60000, false, defaults.fileRefreshThreadSleep);

@@ -42,6 +42,11 @@ struct GuiSettings {
     double loopIn = 0.0;
     double loopOut = 0.0;
     bool loop = false;
+    // A packed release at a party: nothing but the demo on screen (no window title, log
+    // messages or cursor). Tool mode wins over it.
+    bool party = false;
+
+    bool partyMode() const { return party && !tool; }
 
     // The watchdog's limit in seconds once the mode is known; 0 is off.
     double effectiveWatchdogSeconds() const { return watchdogSeconds < 0.0 ? (tool ? 10.0 : playingWatchdogSeconds) : watchdogSeconds; }

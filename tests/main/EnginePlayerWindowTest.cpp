@@ -124,6 +124,52 @@ TEST_F(EnginePlayerWindowTest, TitleShowsTheDemoTimeLengthAndFps) {
     EXPECT_EQ(player.getWindow()->getTitle(), "Title test");
 }
 
+// What the screen shows of the engine besides the demo, by mode: at a party nothing (no title,
+// not even a warning in it, no cursor over a window), and tool mode wins over party mode.
+struct ScreenCase {
+    const char* name;
+    bool party;
+    bool tool;
+    bool titleShown;
+};
+
+class EnginePlayerPartyTest : public EnginePlayerWindowTest, public ::testing::WithParamInterface<ScreenCase> {};
+
+TEST_P(EnginePlayerPartyTest, ShowsTheEngineOnlyOutsidePartyMode) {
+    const ScreenCase& screen = GetParam();
+    Settings::gui.party = screen.party;
+    Settings::gui.tool = screen.tool;
+    start(R"({"length": 0.3, "targetFps": 100, "title": "Party test", "song": ""})", 64, 36);
+    player.processFrame();
+    std::string title = SDL_GetWindowTitle(sdlWindow);
+    EXPECT_EQ(title.find("Party test") != std::string::npos, screen.titleShown) << title;
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), screen.party && !screen.tool ? SDL_DISABLE : SDL_ENABLE);
+
+    std::string log = test::captureOutput([]() { LOG_WARNING("A warning while the demo plays"); });
+    player.processFrame();
+    title = SDL_GetWindowTitle(sdlWindow);
+    EXPECT_NE(log.find("A warning while the demo plays"), std::string::npos) << "the log keeps it either way: " << log;
+    EXPECT_EQ(title.find("A warning while the demo plays") != std::string::npos, screen.titleShown) << title;
+    if (!screen.titleShown) {
+        EXPECT_EQ(title, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, EnginePlayerPartyTest,
+                         ::testing::Values(ScreenCase{"player", false, false, true}, ScreenCase{"party", true, false, false},
+                                           ScreenCase{"toolOverParty", true, true, true}),
+                         [](const ::testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.name); });
+
+TEST_F(EnginePlayerWindowTest, EscapeEndsAPartyPlayCleanly) {
+    Settings::gui.party = true;
+    start(R"({"length": 60, "song": ""})", 64, 36);
+    pushKey(SDL_KEYDOWN, SDLK_ESCAPE);
+    std::string log = test::captureOutput([this]() { player.run(); });
+    EXPECT_TRUE(player.getInput()->isUserExit());
+    EXPECT_LT(player.getTimer()->getTimeInSeconds(), 10.0);
+    EXPECT_TRUE(test::logHeaders(log, "ERROR").empty()) << log;
+}
+
 TEST_F(EnginePlayerWindowTest, ToolModeKeysReachThePlayersWindow) {
     Settings::gui.tool = true;
     start(R"({"length": 5})", 320, 180);

@@ -75,7 +75,19 @@ bool WindowSdl::open() {
     if (Settings::gui.tool) {
         flags |= SDL_WINDOW_RESIZABLE;
     }
-    sdlWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, createWidth, createHeight, flags);
+    const char* shownTitle = Settings::gui.partyMode() ? "" : title.c_str();
+    sdlWindow = SDL_CreateWindow(shownTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, createWidth, createHeight, flags);
+    SDL_DisplayMode desktopMode{};
+    if (sdlWindow == nullptr && (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN &&
+        SDL_GetDesktopDisplayMode(0, &desktopMode) == 0) {
+        // A mode the driver lists but cannot set: the desktop's mode, the picture fitted in.
+        LOG_WARNING("Could not open a full screen %dx%d window (%s): full screen in the desktop's %dx%d instead", createWidth,
+                    createHeight, SDL_GetError(), desktopMode.w, desktopMode.h);
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        createWidth = desktopMode.w;
+        createHeight = desktopMode.h;
+        sdlWindow = SDL_CreateWindow(shownTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, createWidth, createHeight, flags);
+    }
     if (sdlWindow == nullptr) {
         LOG_FATAL("Window could not be created. error: %s", SDL_GetError());
         return false;
@@ -166,7 +178,9 @@ bool WindowSdl::enableVerticalSync() {
 }
 
 void WindowSdl::setCursor(bool show) {
-    SDL_ShowCursor(show || Settings::gui.editor ? SDL_ENABLE : SDL_DISABLE);
+    // At a party the cursor would sit over the big screen, window or not.
+    bool visible = (show && !Settings::gui.partyMode()) || Settings::gui.editor;
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
 Uint32 WindowSdl::fullscreenFlag() const {
@@ -212,7 +226,9 @@ bool WindowSdl::setFullscreen(bool fullscreen_) {
 void WindowSdl::setTitle(std::string newTitle, std::string suffix) {
     Window::setTitle(newTitle, suffix);
     if (sdlWindow != nullptr) {
-        SDL_SetWindowTitle(sdlWindow, (title + suffix).c_str());
+        // A party's screen shows the demo alone: a window manager that draws a title (a window
+        // left when full screen fails, a task bar) shows nothing of the engine.
+        SDL_SetWindowTitle(sdlWindow, Settings::gui.partyMode() ? "" : (title + suffix).c_str());
     }
 }
 
