@@ -3,9 +3,11 @@
 #include "BuildInfo.h"
 #include "Settings.h"
 #include "io/File.h"
+#include "io/InstallLayout.h"
 #include "script/ScriptReference.h"
 
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -135,6 +137,18 @@ std::string absolutePath(const std::string& path) {
 
 }  // namespace
 
+std::string CommandLine::describeInstalledExamples() {
+    std::filesystem::path share = InstallLayout::shareFolder();
+    if (share.empty()) {
+        return "";
+    }
+    std::filesystem::path examples = share / "examples";
+    return "\nInstalled with the engine:\n  " + (examples / "demo" / "data").string() + "   the bundled demo: engine --project-path=" +
+           (examples / "demo" / "data").string() + "\n  " + (examples / "starter").string() +
+           "   a template to start from: cp -r " + (examples / "starter").string() + " mydemo\n  " +
+           (share / "embedded").string() + "   the built-in files and their manual (README.md)\n";
+}
+
 const option::Descriptor* CommandLine::usage() {
     return USAGE;
 }
@@ -240,6 +254,7 @@ int CommandLine::apply(const std::string& argv0, const std::vector<std::string>&
     }
     if (parser.option(HELP) != nullptr) {
         option::printUsage(out, USAGE);
+        out << describeInstalledExamples();
         return 0;
     }
     if (parser.option(VERSION) != nullptr) {

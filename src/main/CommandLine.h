@@ -15,6 +15,9 @@ public:
 
     // The option table, in help order, ending with an all-empty row.
     static const option::Descriptor* usage();
+    // For --help of an installed engine: where its examples and built-in files are; empty
+    // when it is not installed (a build folder, a packed release).
+    static std::string describeInstalledExamples();
 
     // Redirects standard output to the log file (the one --log-file names, else the configured
     // one), applies the options and ends the process on an error, on --help and on --version.

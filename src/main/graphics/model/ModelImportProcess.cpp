@@ -1,6 +1,7 @@
 #include "graphics/model/ModelImportProcess.h"
 
 #include "Logger.h"
+#include "io/InstallLayout.h"
 #include "time/Watchdog.h"
 
 #include <unistd.h>
@@ -26,10 +27,10 @@ ModelImportProcess::~ModelImportProcess() {
 }
 
 std::string ModelImportProcess::findHelper() {
-    std::error_code error;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error && isExecutableFile(self.parent_path() / HELPER_NAME)) {
-        return (self.parent_path() / HELPER_NAME).string();
+    for (const std::filesystem::path& candidate : InstallLayout::helperCandidates(InstallLayout::programFolder(), HELPER_NAME)) {
+        if (isExecutableFile(candidate)) {
+            return candidate.string();
+        }
     }
 #ifdef ENGINE_MODEL_IMPORT_HELPER
     if (isExecutableFile(ENGINE_MODEL_IMPORT_HELPER)) {

@@ -4,9 +4,9 @@
 // import does not pay for the start of a program. A helper that crashed on a file, or went away otherwise, is started
 // again for the next import; one that has not answered by the request's time limit is killed.
 //
-// The helper program, engine-model-import, is looked for beside the running program (the
-// engine, installed or in its build folder) and then where this build put it (the test, fuzz
-// and bench programs live in folders of their own). Without it no model loads: importing in
+// The helper program, engine-model-import, is looked for beside the running program (a build
+// folder, a packed release), in an install's lib/engine (io/InstallLayout.h), and then where
+// this build put it (the test, fuzz and bench programs live in folders of their own). Without it no model loads: importing in
 // the engine's own process is what the helper is there to avoid.
 //
 // Main thread only, as ProcessRunner.
