@@ -119,9 +119,11 @@ addWithLibraries() {
   done
 }
 
+# The namespaces the play runs in, when this machine lets us make them.
+namespaces=(--mount --pid --fork)
+[ "$(id -u)" -eq 0 ] || namespaces=(--user --map-root-user "${namespaces[@]}")
 canMakeRoot() {
-  [ "$(id -u)" -eq 0 ] && return 0
-  unshare --user --map-root-user true 2>/dev/null
+  unshare "${namespaces[@]}" true 2>/dev/null
 }
 
 result=0
@@ -150,8 +152,7 @@ if canMakeRoot; then
     [ ! -e "$must" ] || fail "the minimal root has ${must##*/}: it must come from the release"
   done
   echo "check-release: playing in a root of $(find "$root" -type f | wc -l) files ($(du -sh "$root" | cut -f1)), nothing installed"
-  namespaces=(--mount --pid --fork --mount-proc="$root/proc")
-  [ "$(id -u)" -eq 0 ] || namespaces=(--user --map-root-user "${namespaces[@]}")
+  namespaces+=(--mount-proc="$root/proc")
   set +e
   timeout $((seconds + 120)) unshare "${namespaces[@]}" chroot "$root" /usr/bin/env -i "${environment[@]}" \
     /bin/bash -c 'cd /release && exec "$@"' play "${play[@]}" >"$work/play.log" 2>&1

@@ -66,6 +66,9 @@ bool MenuImGui::open() {
     if (!WindowSdl::open()) {
         return false;
     }
+    // The menu's choices are clicked as well, at a party too: the demo's window hides the
+    // cursor again.
+    SDL_ShowCursor(SDL_ENABLE);
     if (!guiStarted) {
         IMGUI_CHECKVERSION();
         ImGui::CreateContext();
