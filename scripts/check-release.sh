@@ -144,7 +144,9 @@ if canMakeRoot; then
     awk '$2 == "=>" { print $1, $3 }' | sort -u | while read -r soname path; do
       if isDesktopLibrary "$soname" && [ -e "$path" ]; then addWithLibraries "$path"; fi
     done
-  addWithLibraries "$libdir"/libEGL_mesa.so.0 "$libdir"/dri/swrast_dri.so "$libdir"/dri/kms_swrast_dri.so
+  # SDL opens the OpenGL libraries itself (dlopen), so no ldd lists them.
+  addWithLibraries "$libdir"/libEGL.so.1 "$libdir"/libGL.so.1 "$libdir"/libGLX_mesa.so.0 "$libdir"/libEGL_mesa.so.0 \
+    "$libdir"/dri/swrast_dri.so "$libdir"/dri/kms_swrast_dri.so
   mkdir -p "$root/usr/share/glvnd"
   cp -a /usr/share/glvnd/egl_vendor.d "$root/usr/share/glvnd/"
   [ -e /dev/null ] && cp -a /dev/null "$root/dev/null" 2>/dev/null || true

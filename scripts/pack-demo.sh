@@ -4,7 +4,8 @@
 #   scripts/pack-demo.sh [--build-dir=DIR] <data folder> [<output folder>]
 #
 # writes <output folder>/<name>/ and <output folder>/<name>.tar.gz (output folder: release/):
-#   run.sh              plays it full screen after the start menu, in party mode
+#   run.sh              plays it full screen after the start menu, in party mode (the
+#                       settings below; arguments go to the engine)
 #   engine, engine-model-import   built in Release (build-release/), stripped
 #   lib/                the shared libraries they use that a desktop Debian 12 or Ubuntu
 #                       22.04/24.04 may not have, found by the programs through $ORIGIN/lib
@@ -120,7 +121,8 @@ for program in engine engine-model-import; do
   cp "$buildDir/$program" "$release/$program"
   strip --strip-unneeded "$release/$program"
 done
-if ! objdump -p "$release/engine" | grep -Eq '^ *RPATH +\$ORIGIN/lib$'; then
+searchPath="$(objdump -p "$release/engine" | awk '$1 == "RPATH" || $1 == "RUNPATH" { print $1, $2 }')"
+if [ "$searchPath" != 'RPATH $ORIGIN/lib' ]; then
   echo "pack-demo: $buildDir/engine does not look for its libraries in \$ORIGIN/lib: configure it with this CMakeLists.txt" >&2
   exit 1
 fi
@@ -164,17 +166,20 @@ cp -rL "$data" "$release/data"
 rm -f "$release/data/stdout.log"
 # The user's settings of the release (read from the working folder, which run.sh makes the
 # release's own): those a demo's own settings.json keeps, with the party's on top.
+# A section read replaces the whole section, so the demo's own keys of the two are kept.
 python3 - "$data/settings.json" "$release/settings.json" <<'EOF'
 import json, sys
-gui = {}
+gui, window = {}, {}
 try:
     with open(sys.argv[1]) as f:
-        gui = dict(json.load(f).get("gui", {}))
+        demo = json.load(f)
+    gui, window = dict(demo.get("gui", {})), dict(demo.get("window", {}))
 except (OSError, ValueError, TypeError, AttributeError):
     pass
 gui.update({"tool": False, "editor": False, "glslValidator": False, "logFile": "", "party": True})
+window["fullscreen"] = True
 with open(sys.argv[2], "w") as f:
-    json.dump({"gui": gui, "showMenu": True}, f, indent=4)
+    json.dump({"gui": gui, "window": window, "showMenu": True}, f, indent=4)
     f.write("\n")
 EOF
 
@@ -185,7 +190,7 @@ cat >"$release/run.sh" <<EOF
 here="\${BASH_SOURCE[0]%/*}"
 [ "\$here" = "\${BASH_SOURCE[0]}" ] && here=.
 cd "\$here" || exit 1
-exec ./engine --project-path=data --fullscreen=true --party=true "\$@"
+exec ./engine --project-path=data "\$@"
 EOF
 chmod 755 "$release/run.sh"
 
