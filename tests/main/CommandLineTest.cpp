@@ -33,6 +33,7 @@ const char* const HELP =
     "  --fullscreen=<true|false>           Full screen or a window.\n"
     "  --vertical-sync=<true|false>        Wait for the display's refresh before each frame.\n"
     "  --tool=<true|false>                 Tool mode: hot reload, pause and seek keys, sync editor, error overlay.\n"
+    "  --party=<true|false>                Party mode: no window title, log messages or mouse cursor (not with --tool).\n"
     "  --editor=<true|false>               Show the editor overlay (turns tool mode on).\n"
     "  --start-position=<seconds>          Start the demo at this time.\n"
     "  --profiler=<true|false>             Accepted for old scripts; no profiler is built in.\n"
@@ -127,6 +128,15 @@ TEST_F(CommandLineTest, EditorImpliesTool) {
     EXPECT_EQ(apply({"--editor=true", "--tool=false"}), CommandLine::CONTINUE);
     EXPECT_TRUE(Settings::gui.editor);
     EXPECT_TRUE(Settings::gui.tool);
+}
+
+TEST_F(CommandLineTest, PartyModeHoldsUnlessToolModeIsOn) {
+    EXPECT_EQ(apply({"--party=true"}), CommandLine::CONTINUE);
+    EXPECT_TRUE(Settings::gui.partyMode());
+    Settings::resetToDefaults();
+    EXPECT_EQ(apply({"--party=true", "--editor=true"}), CommandLine::CONTINUE);
+    EXPECT_TRUE(Settings::gui.party);
+    EXPECT_FALSE(Settings::gui.partyMode());
 }
 
 TEST_F(CommandLineTest, FirstOccurrenceWins) {
