@@ -13,6 +13,8 @@ packages=(
   glslang-tools ffmpeg
   # headless run and test media
   xvfb xauth libgl1-mesa-dri libegl1 libegl-mesa0 libgbm1 sox libsox-fmt-base fonts-dejavu-core
+  # packing a release (scripts/pack-demo.sh reads and writes the settings with python3)
+  python3
 )
 
 if [ "${1:-}" = "--fuzz" ]; then
