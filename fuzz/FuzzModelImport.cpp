@@ -22,20 +22,22 @@
 
 namespace {
 
-// A folder of its own for the files of each input, removed at exit.
+// A folder of its own for the files of each input, removed at exit. The name is never
+// destroyed: the exit handler that removes the folder runs after static destructors would.
 const std::string& workFolder() {
-    static const std::string folder = []() {
+    static const std::string* folder = []() {
         std::string name = (std::filesystem::temp_directory_path() / "fuzz_model_import_XXXXXX").string();
         if (mkdtemp(name.data()) == nullptr) {
             std::abort();
         }
+        const std::string* kept = new std::string(name);
         std::atexit([]() {
             std::error_code ignored;
             std::filesystem::remove_all(workFolder(), ignored);
         });
-        return name;
+        return kept;
     }();
-    return folder;
+    return *folder;
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {
