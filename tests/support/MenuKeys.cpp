@@ -12,6 +12,28 @@ void pressKey(SDL_Scancode scancode, SDL_Keycode key) {
     SDL_PushEvent(&event);
 }
 
+void pushMouseMotion(SDL_Window* window, int x, int y) {
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_MOUSEMOTION;
+    event.motion.windowID = SDL_GetWindowID(window);
+    event.motion.x = x;
+    event.motion.y = y;
+    SDL_PushEvent(&event);
+}
+
+void pushMouseButton(SDL_Window* window, int x, int y, bool down, Uint8 button) {
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.button = button;
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.button.windowID = SDL_GetWindowID(window);
+    event.button.x = x;
+    event.button.y = y;
+    SDL_PushEvent(&event);
+}
+
 QuitWatchdog::QuitWatchdog(Uint32 milliseconds) {
     timer = SDL_AddTimer(
         milliseconds,

@@ -9,6 +9,12 @@ namespace test {
 // A key held down: the menu reads it in the frame after the event.
 void pressKey(SDL_Scancode scancode, SDL_Keycode key);
 
+// The pointer moved to (x, y) of `window`, as SDL reports it.
+void pushMouseMotion(SDL_Window* window, int x, int y);
+// A mouse button pressed or let go at (x, y) of `window`. The editor's back end takes a
+// button-down event as the button held for that frame: a held button is one event per frame.
+void pushMouseButton(SDL_Window* window, int x, int y, bool down, Uint8 button = SDL_BUTTON_LEFT);
+
 // While it lives, a quit request arrives after `milliseconds`.
 class QuitWatchdog {
 public:

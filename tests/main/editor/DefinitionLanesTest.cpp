@@ -10,6 +10,7 @@
 #include "editor/TimelineWidget.h"
 #include "io/File.h"
 #include "io/FileRefreshManager.h"
+#include "support/MenuKeys.h"
 #include "support/PlayerRun.h"
 #include "support/TestSupport.h"
 #include "ui/WindowSdl.h"
@@ -132,22 +133,9 @@ TEST_F(DefinitionLanesTest, AClickOnABarSelectsItAndItsValuesAreTheFrameworksNow
     int y = static_cast<int>(origin.y + size.y + DefinitionLanes::LANE_HEIGHT * 1.5f);
 
     SDL_Window* window = dynamic_cast<WindowSdl*>(player().getWindow())->getSdlWindow();
-    SDL_Event event;
-    SDL_zero(event);
-    event.type = SDL_MOUSEMOTION;
-    event.motion.windowID = SDL_GetWindowID(window);
-    event.motion.x = x;
-    event.motion.y = y;
-    SDL_PushEvent(&event);
+    test::pushMouseMotion(window, x, y);
     player().processFrame();
-    SDL_zero(event);
-    event.type = SDL_MOUSEBUTTONDOWN;
-    event.button.button = SDL_BUTTON_LEFT;
-    event.button.state = SDL_PRESSED;
-    event.button.windowID = SDL_GetWindowID(window);
-    event.button.x = x;
-    event.button.y = y;
-    SDL_PushEvent(&event);
+    test::pushMouseButton(window, x, y, true);
     player().processFrame();
     player().processFrame();
 

@@ -6,6 +6,7 @@
 #include "editor/EditorGui.h"
 #include "editor/MarkdownView.h"
 #include "io/File.h"
+#include "support/MenuKeys.h"
 #include "support/PlayerRun.h"
 #include "ui/WindowSdl.h"
 
@@ -118,22 +119,9 @@ TEST(MarkdownViewTest, AHeadingClickedInTheContentsScrollsTheManualThere) {
     ASSERT_LT(static_cast<float>(y), contents->InnerRect.Max.y) << "the heading is in view in the contents";
 
     SDL_Window* sdlWindow = dynamic_cast<WindowSdl*>(player.getWindow())->getSdlWindow();
-    SDL_Event event;
-    SDL_zero(event);
-    event.type = SDL_MOUSEMOTION;
-    event.motion.windowID = SDL_GetWindowID(sdlWindow);
-    event.motion.x = x;
-    event.motion.y = y;
-    SDL_PushEvent(&event);
+    test::pushMouseMotion(sdlWindow, x, y);
     player.processFrame();
-    SDL_zero(event);
-    event.type = SDL_MOUSEBUTTONDOWN;
-    event.button.button = SDL_BUTTON_LEFT;
-    event.button.state = SDL_PRESSED;
-    event.button.windowID = SDL_GetWindowID(sdlWindow);
-    event.button.x = x;
-    event.button.y = y;
-    SDL_PushEvent(&event);
+    test::pushMouseButton(sdlWindow, x, y, true);
     for (int i = 0; i < 4; i++) {
         player.processFrame();
     }

@@ -60,38 +60,11 @@ protected:
         ImVec2 size = timeline()->getTrackSize();
         pointerX = static_cast<int>(origin.x + share * size.x);
         pointerY = static_cast<int>(origin.y + size.y * 0.5f);
-        SDL_Event event;
-        SDL_zero(event);
-        event.type = SDL_MOUSEMOTION;
-        event.motion.windowID = SDL_GetWindowID(sdlWindow());
-        event.motion.x = pointerX;
-        event.motion.y = pointerY;
-        SDL_PushEvent(&event);
+        test::pushMouseMotion(sdlWindow(), pointerX, pointerY);
     }
-    // The back end takes a button-down event as the button held for that frame: a held button is
-    // one event per frame.
-    void buttonDown() {
-        SDL_Event event;
-        SDL_zero(event);
-        event.type = SDL_MOUSEBUTTONDOWN;
-        event.button.button = SDL_BUTTON_LEFT;
-        event.button.state = SDL_PRESSED;
-        event.button.windowID = SDL_GetWindowID(sdlWindow());
-        event.button.x = pointerX;
-        event.button.y = pointerY;
-        SDL_PushEvent(&event);
-    }
-    void buttonUp() {
-        SDL_Event event;
-        SDL_zero(event);
-        event.type = SDL_MOUSEBUTTONUP;
-        event.button.button = SDL_BUTTON_LEFT;
-        event.button.state = SDL_RELEASED;
-        event.button.windowID = SDL_GetWindowID(sdlWindow());
-        event.button.x = pointerX;
-        event.button.y = pointerY;
-        SDL_PushEvent(&event);
-    }
+    // Held: one event per frame (see pushMouseButton).
+    void buttonDown() { test::pushMouseButton(sdlWindow(), pointerX, pointerY, true); }
+    void buttonUp() { test::pushMouseButton(sdlWindow(), pointerX, pointerY, false); }
     // Shift held or not, as the back end reads it with the next key event.
     void shift(bool held) {
         SDL_SetModState(held ? KMOD_LSHIFT : KMOD_NONE);
@@ -201,13 +174,7 @@ TEST_F(TimelineMouseTest, EscapeClosesAnOpenMenuBeforeItQuits) {
     // A click on "File" in the menu bar opens its menu.
     pointerX = 20;
     pointerY = 8;
-    SDL_Event move;
-    SDL_zero(move);
-    move.type = SDL_MOUSEMOTION;
-    move.motion.windowID = SDL_GetWindowID(sdlWindow());
-    move.motion.x = pointerX;
-    move.motion.y = pointerY;
-    SDL_PushEvent(&move);
+    test::pushMouseMotion(sdlWindow(), pointerX, pointerY);
     frame();
     // A click as a hand makes it: the button held for a few frames, then let go.
     for (int i = 0; i < 4; i++) {

@@ -77,25 +77,9 @@ protected:
     SDL_Window* sdlWindow() { return dynamic_cast<WindowSdl*>(player().getWindow())->getSdlWindow(); }
     void moveTo(ImVec2 at) {
         pointer = at;
-        SDL_Event event;
-        SDL_zero(event);
-        event.type = SDL_MOUSEMOTION;
-        event.motion.windowID = SDL_GetWindowID(sdlWindow());
-        event.motion.x = static_cast<int>(at.x);
-        event.motion.y = static_cast<int>(at.y);
-        SDL_PushEvent(&event);
+        test::pushMouseMotion(sdlWindow(), static_cast<int>(at.x), static_cast<int>(at.y));
     }
-    void button(bool down) {
-        SDL_Event event;
-        SDL_zero(event);
-        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        event.button.button = SDL_BUTTON_LEFT;
-        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        event.button.windowID = SDL_GetWindowID(sdlWindow());
-        event.button.x = static_cast<int>(pointer.x);
-        event.button.y = static_cast<int>(pointer.y);
-        SDL_PushEvent(&event);
-    }
+    void button(bool down) { test::pushMouseButton(sdlWindow(), static_cast<int>(pointer.x), static_cast<int>(pointer.y), down); }
     // A click: the pointer there, the button down for a frame, then up.
     void click(ImVec2 at) {
         ASSERT_GE(at.x, 0.0f) << "not drawn";
