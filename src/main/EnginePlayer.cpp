@@ -1,26 +1,23 @@
-// EnginePlayer, in sections:
+// EnginePlayer, in sections (the pieces it drives live in player/: the window title, the demo's
+// end and the tool's loop, the watched files and the exports):
 //   construction and the uniform rows the player owns ...... getInstance, EnginePlayer, addUniformRows
 //   start-up ................................................ init
-//   loading the demo and the frame loop ...................... load, run, reachedEnd, processFrame
-//   tool mode: hot reload and the errors shown ............... reloadChangedFiles, collectWatchedFiles,
-//                                                              resetTitle, showFileErrors
-//   the window title and drawing a frame ..................... updateWindowTitle, mainScreenDraw,
-//                                                              drawShadowPasses, followCanvasSize
-//   video export and screenshots ............................ startCapture, runCapture, renderCaptureFrame,
-//                                                              showCaptureProgress, setExportRequest,
-//                                                              runExportRequest, takeScreenshot
+//   loading the demo and the frame loop ...................... load, run, processFrame
+//   tool mode: hot reload and the errors shown ............... reloadChangedFiles, demoSettingsReloaded,
+//                                                              brokenFilesMended, showFileErrors
+//   drawing a frame .......................................... mainScreenDraw, drawShadowPasses,
+//                                                              presentCanvas, toolGuiRender, followCanvasSize
+//   video export and screenshots ............................ renderCaptureFrame, startCapture,
+//                                                              takeScreenshot
 //   tear-down ............................................... exit, resetState
 
 #include "EnginePlayer.h"
 
-#include "BuildInfo.h"
-#include "DemoSettingsFile.h"
 #include "Logger.h"
 #include "ProgressBar.h"
 #include "Settings.h"
 #include "audio/AudioFile.h"
 #include "audio/AudioSdl.h"
-#include "capture/EncoderCommand.h"
 #include "capture/Recorder.h"
 #include "capture/Screenshot.h"
 #include "editor/EditorGui.h"
@@ -46,14 +43,10 @@
 #include "math/TransformationMatrix.h"
 #include "sync/SyncRocket.h"
 #include "time/Watchdog.h"
-// The player and the scripts stand on top together: the player loads and runs the demo's
-// scripts, and the natives reach what the player owns. These are the player's only ties up.
-#include "script/DefinitionProblems.h"
 #include "script/Script.h"
 #include "script/ScriptEngine.h"
-#include "base/SaturatingCast.h"
+#include "script/StartMenuScript.h"
 #include "base/SystemTime.h"
-#include "base/TimeFormatter.h"
 #include "ui/Gui.h"
 #include "ui/Input.h"
 #include "ui/Menu.h"
@@ -113,7 +106,7 @@ EnginePlayer& EnginePlayer::getInstance() {
 
 EnginePlayer::EnginePlayer()
     : audio(&Audio::getInstance()), input(&Input::getInstance()), graphics(&Graphics::getInstance()), sync(&Sync::getInstance()),
-      fileRefreshManager(&FileRefreshManager::getInstance()), editorGui(std::make_unique<EditorGui>()) {
+      fileRefreshManager(&FileRefreshManager::getInstance()), editorGui(std::make_unique<EditorGui>(*this)) {
     defaultCamera = new Camera();
     initialCamera = *defaultCamera;
     activeCamera = defaultCamera;
@@ -131,6 +124,7 @@ EnginePlayer::EnginePlayer()
     });
     // The layers below reach what the player owns through these, never through the player.
     Input::setActionTarget(this);
+    ScriptHost::setHost(this);
     Recorder::setTarget(this);
     fileRefreshManager->setTarget(this);
     TransformationMatrix::setCameraSource([this](CameraView& view) {
@@ -199,6 +193,7 @@ EnginePlayer::~EnginePlayer() {
     // destruction.
     clearLoggerTimer();
     Input::setActionTarget(nullptr);
+    ScriptHost::setHost(nullptr);
     Recorder::setTarget(nullptr);
     fileRefreshManager->exit();
     fileRefreshManager->setTarget(nullptr);
@@ -214,11 +209,6 @@ EnginePlayer::~EnginePlayer() {
 void EnginePlayer::forceReload() {
     reload = true;
     progress = 0.0;
-}
-
-void EnginePlayer::updateEndTime() {
-    double length = Settings::demo.length > 0.0 ? std::min(Settings::demo.length, Timer::MAX_SECONDS) : 0.0;
-    endTime = titleTimeFormat.format(Date(saturatingCast<uint64_t>(length * 1000.0)));
 }
 
 bool EnginePlayer::init() {
@@ -237,9 +227,7 @@ bool EnginePlayer::init() {
     demoSettingsJustRead = true;
     // Made before the watcher starts and kept until it has stopped: the watcher walks it.
     if (Settings::gui.tool) {
-        demoSettingsFile = std::make_unique<DemoSettingsFile>("script.json");
-        demoSettingsFile->markRead();
-        demoSettingsFile->setReloadListener([this]() { demoSettingsReloaded(); });
+        watchedFiles.watchSettingsFile([this]() { demoSettingsReloaded(); });
     }
     ScriptEngine::getInstance().synchronizeSettings();
     for (const char* name : FRAMEWORK_SCRIPTS) {
@@ -263,6 +251,7 @@ bool EnginePlayer::init() {
     window->init();
     window->setDimensions(Settings::window.width, Settings::window.height);
     window->setTitle(Settings::demo.title, "");
+    title.setWindow(window);
     window->setFullscreen(Settings::window.fullscreen);
     if (!window->open()) {
         LOG_FATAL("Failed opening the window");
@@ -293,9 +282,7 @@ bool EnginePlayer::init() {
         errorOverlay.init(*window);
     }
     fileRefreshManager->start();
-    // The loop the author left at the end of the last session.
-    loop.set(Settings::gui.loopIn, Settings::gui.loopOut);
-    loop.setEnabled(Settings::gui.loop);
+    bounds.restoreLoop();
 
     // Unbinding a texture falls back to plain white, so an unset texture unit draws colour only.
     Image* defaultImage = MemoryManager<Image>::getInstance().getResource("_embedded/defaultWhite.png", true);
@@ -412,7 +399,7 @@ bool EnginePlayer::load() {
 
 void EnginePlayer::run() {
     setLoggerPrintState("RUN");
-    updateEndTime();
+    title.updateEndTime();
     for (;;) {
         if (input->isUserExit()) {
             // The tool asks first when track edits are not saved; the question's answer quits.
@@ -422,68 +409,22 @@ void EnginePlayer::run() {
             input->setUserExit(false);
         }
         processFrame();
-        if (exportRequested && !reload) {
-            exportRequested = false;
-            exportResult = runExportRequest();
+        if (exports.isRequested() && !reload) {
+            exports.runRequest(mainOutputFbo, audio->getAudioFile() != nullptr);
             return;
         }
-        if (recorder != nullptr && captureArmed) {
-            runCapture();
+        if (exports.isArmed()) {
+            exports.runArmed(mainOutputFbo);
         }
-        if (reachedEnd()) {
+        if (bounds.reachedEnd(timer)) {
             break;
         }
     }
     LOG_DEBUG("Demo finished.");
 }
 
-bool EnginePlayer::reachedEnd() {
-    double length = Settings::demo.length;
-    // The tool waits for its author at the end instead (holdAtEnd).
-    return !Settings::gui.tool && length > 0.0 && timer.getTimeInSeconds() >= length;
-}
-
-void EnginePlayer::holdAtEnd() {
-    double length = Settings::demo.length;
-    // The demo's last moment: at the length itself every definition has ended and the frame
-    // is empty, so the tool holds one millisecond before it and its last picture stays on
-    // screen (and in the editor after a reload).
-    uint64_t lastMoment = static_cast<uint64_t>(std::max(0.0, std::ceil(std::min(length, Timer::MAX_SECONDS) * 1000.0) - 1.0));
-    if (!(length > 0.0) || timer.getTimeInMilliseconds() < lastMoment) {
-        pausedAtEnd = false;
-        return;
-    }
-    if (timer.getTimeInMilliseconds() == lastMoment && timer.isPause()) {
-        return;
-    }
-    timer.setTimeInSeconds(static_cast<double>(lastMoment) / 1000.0);
-    timer.pause(true);
-    forceRedraw();
-    if (!pausedAtEnd) {
-        pausedAtEnd = true;
-        LOG_INFO("Demo reached its end. Paused.");
-    }
-}
-
-void EnginePlayer::applyLoop() {
-    // Only playing across the out point wraps: a demo paused or moved past the range by hand
-    // stays where the author put it.
-    double before = static_cast<double>(previousTime) / 1000.0;
-    if (timer.isPause() || !(before < loop.getOut())) {
-        return;
-    }
-    double wrapped = loop.wrap(timer.getTimeInSeconds());
-    if (wrapped >= 0.0) {
-        timer.setTimeInSeconds(wrapped);
-    }
-}
-
 void EnginePlayer::seek(double seconds) {
-    double length = Settings::demo.length;
-    if (length > 0.0 && seconds > length) {
-        seconds = length;
-    }
-    timer.setTimeInSeconds(seconds > 0.0 ? seconds : 0.0);
+    timer.setTimeInSeconds(PlaybackBounds::clampSeek(seconds));
     forceRedraw();
 }
 
@@ -564,14 +505,16 @@ void EnginePlayer::processFrame() {
             LOG_INFO("Rewinding demo to position: %.2f", Settings::gui.startPosition);
             timer.setTimeInSeconds(Settings::gui.startPosition);
         }
-        updateEndTime();
+        title.updateEndTime();
     }
 
     previousTime = timer.getTimeInMilliseconds();
     timer.update();
     if (Settings::gui.tool) {
-        applyLoop();
-        holdAtEnd();
+        bounds.applyLoop(timer, previousTime);
+        if (bounds.holdAtEnd(timer)) {
+            forceRedraw();
+        }
     }
     sync->update();
 
@@ -582,7 +525,7 @@ void EnginePlayer::processFrame() {
 
     // An export draws its own frames from its own start time: one drawn now would be thrown
     // away (at the first frame of a command-line export, the most expensive one).
-    if (exportRequested) {
+    if (exports.isRequested()) {
         return;
     }
 
@@ -606,12 +549,7 @@ void EnginePlayer::processFrame() {
     fps.update();
     SystemTime::sleepInMillis(static_cast<uint64_t>(fps.getTargetFpsSleepInMillis()));
 
-    int seconds = static_cast<int>(timer.getTimeInSeconds());
-    if (seconds != elapsedSeconds || timer.isPause() != titlePaused) {
-        elapsedSeconds = seconds;
-        titlePaused = timer.isPause();
-        updateWindowTitle();
-    }
+    title.frameDrawn(timer, fps);
 }
 
 void EnginePlayer::reloadChangedFiles() {
@@ -633,8 +571,8 @@ void EnginePlayer::reloadChangedFiles() {
 
 void EnginePlayer::demoSettingsReloaded() {
     ScriptEngine::getInstance().synchronizeSettings();
-    updateEndTime();
-    resetTitle();
+    title.updateEndTime();
+    title.reset();
     fps.setTargetFps(Settings::demo.targetFps);
     // The song plays on from where the demo is; a song named anew plays from the same time.
     const std::string& song = Settings::demo.song;
@@ -647,119 +585,27 @@ void EnginePlayer::demoSettingsReloaded() {
         }
     }
     // The scripts read the settings when they run: the timeline, tempo and length they build on.
-    reloadProjectScripts();
+    WatchedFiles::reloadProjectScripts();
     forceRedraw();
     LOG_INFO("Demo settings reloaded: length %.2f s, %.1f beats per minute", Settings::demo.length, Settings::demo.beatsPerMinute);
 }
 
-void EnginePlayer::reloadProjectScripts() {
-    for (Script* script : MemoryManager<Script>::getInstance().snapshot()) {
-        if (script->getFileScope() == FileScope::PROJECT) {
-            script->load();
-        }
-    }
-}
-
 void EnginePlayer::brokenFilesMended(const std::vector<File*>& files) {
-    bool resource = std::any_of(files.begin(), files.end(), [](File* file) {
-        return dynamic_cast<Image*>(file) != nullptr || dynamic_cast<Model*>(file) != nullptr ||
-               dynamic_cast<Font*>(file) != nullptr;
-    });
-    if (!resource) {
+    if (!WatchedFiles::mendsResources(files)) {
         return;
     }
     LOG_INFO("A file that had failed loads now: setting the demo up again");
-    reloadProjectScripts();
-}
-
-void EnginePlayer::collectWatchedFiles(std::vector<File*>& files) {
-    if (demoSettingsFile != nullptr) {
-        files.push_back(demoSettingsFile.get());
-    }
-    for (Image* image : MemoryManager<Image>::getInstance().snapshot()) {
-        files.push_back(image);
-    }
-    for (AudioFile* song : MemoryManager<AudioFile>::getInstance().snapshot()) {
-        files.push_back(song);
-    }
-    for (VideoFile* video : MemoryManager<VideoFile>::getInstance().snapshot()) {
-        files.push_back(video);
-    }
-    for (Model* model : MemoryManager<Model>::getInstance().snapshot()) {
-        files.push_back(model);
-    }
-    for (Font* font : MemoryManager<Font>::getInstance().snapshot()) {
-        files.push_back(font);
-    }
-    for (Shader* shader : MemoryManager<Shader>::getInstance().snapshot()) {
-        files.push_back(shader);
-    }
-    for (Script* script : MemoryManager<Script>::getInstance().snapshot()) {
-        files.push_back(script);
-    }
-    SyncRocket::getInstance().collectTrackFiles(files);
-}
-
-void EnginePlayer::resetTitle() {
-    if (window == nullptr) {
-        return;
-    }
-    window->setTitle(Settings::demo.title, "");
-    releaseLoggerTitle();
-    titleError.clear();
-    // The clock and rate come back at the end of this frame.
-    elapsedSeconds = -1;
+    WatchedFiles::reloadProjectScripts();
 }
 
 void EnginePlayer::showFileErrors() {
     if (!Settings::gui.tool) {
         return;
     }
-    std::vector<File*> files;
-    collectWatchedFiles(files);
-    std::vector<File*> broken;
-    for (File* file : files) {
-        // Only a failed load records an order; the scripts' error switch sets the flag alone.
-        if (file->getFileScope() == FileScope::PROJECT && file->getError() && file->getErrorOrder() > 0) {
-            broken.push_back(file);
-        }
-    }
-    std::sort(broken.begin(), broken.end(), [](File* a, File* b) { return a->getErrorOrder() < b->getErrorOrder(); });
-    std::vector<FileErrorReport> reports;
-    for (File* file : broken) {
-        reports.push_back(FileErrorReport{file->getFilePath(), file->getErrorLine(), file->getErrorMessage()});
-    }
-    for (const DefinitionProblem& problem : DefinitionProblems::getInstance().list()) {
-        reports.push_back(FileErrorReport{problem.file, problem.line, problem.message});
-    }
-
-    std::string title = reports.empty() ? "" : "ERROR: " + reports.front().describe();
+    std::vector<FileErrorReport> reports = watchedFiles.brokenFiles();
+    std::string error = reports.empty() ? "" : "ERROR: " + reports.front().describe();
     errorOverlay.setReports(std::move(reports));
-    if (window == nullptr || title == titleError) {
-        return;
-    }
-    if (title.empty()) {
-        resetTitle();
-        return;
-    }
-    titleError = title;
-    window->setTitle(title, "");
-    // The cause stays in the title: what the logger sees next is mostly caused by it.
-    takeLoggerTitle();
-    elapsedSeconds = -1;
-}
-
-void EnginePlayer::updateWindowTitle() {
-    if (window == nullptr) {
-        return;
-    }
-    std::string suffix = std::string(" (v") + ENGINE_VERSION + ", " + BUILD_COMMIT_ID + ") " + " - " +
-                         titleTimeFormat.format(Date(timer.getTimeInMilliseconds())) + "/" + endTime + ", " +
-                         std::to_string(static_cast<int>(0.5 + fps.getFps())) + " FPS";
-    if (timer.isPause()) {
-        suffix += ", paused";
-    }
-    window->setTitle(window->getTitle(), suffix);
+    title.showError(error);
 }
 
 void EnginePlayer::mainScreenDraw() {
@@ -895,23 +741,6 @@ void EnginePlayer::followCanvasSize() {
     }
 }
 
-void EnginePlayer::startCapture(std::unique_ptr<Recorder> recorder_) {
-    if (recorder != nullptr && recorder->isRecording()) {
-        LOG_WARNING("Can't capture, recording on-going");
-        return;
-    }
-    recorder = std::move(recorder_);
-    captureArmed = recorder != nullptr;
-}
-
-void EnginePlayer::runCapture() {
-    captureArmed = false;
-    if (mainOutputFbo == nullptr || !recorder->capture(*mainOutputFbo)) {
-        LOG_WARNING("Capturing failed");
-    }
-    recorder.reset();
-}
-
 void EnginePlayer::renderCaptureFrame() {
     // The frame step without its pacing: the recorder set the paused timer to the frame's time.
     timer.update();
@@ -930,60 +759,8 @@ void EnginePlayer::renderCaptureFrame() {
     fps.update();
 }
 
-void EnginePlayer::showCaptureProgress(const std::string& text) {
-    if (window == nullptr) {
-        return;
-    }
-    if (text.empty()) {
-        resetTitle();
-        return;
-    }
-    window->setTitle(Settings::demo.title, " - " + text);
-}
-
-void EnginePlayer::setExportRequest(const ExportRequest& request) {
-    exportRequest = request;
-    exportRequested = true;
-    exportResult = false;
-}
-
-bool EnginePlayer::runExportRequest() {
-    if (mainOutputFbo == nullptr) {
-        LOG_ERROR("Export failed: no canvas");
-        return false;
-    }
-    auto exporter = std::make_unique<Recorder>();
-    // A file of raw frames is written as it is; any other name is encoded by ffmpeg, with the
-    // song as its audio track when the demo has one.
-    const std::string& file = exportRequest.file;
-    auto endsWith = [&file](const std::string& suffix) {
-        return file.size() >= suffix.size() && file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0;
-    };
-    bool raw = endsWith(".rgb24") || endsWith(".rgb") || endsWith(".raw");
-    exporter->setEncode(!raw);
-    exporter->setEncodeCommand(audio->getAudioFile() != nullptr ? EncoderCommand::DEFAULT_TEMPLATE : EncoderCommand::SILENT_TEMPLATE);
-    exporter->setOutputFile(file);
-    exporter->setFps(exportRequest.fps);
-    exporter->setQuality(exportRequest.quality);
-    exporter->setRecordStartTime(exportRequest.startTime);
-    // The demo's length is known once it and its song are loaded (the first frame).
-    double end = exportRequest.endTime >= 0.0 ? exportRequest.endTime : Settings::demo.length;
-    if (!(end > exportRequest.startTime)) {
-        LOG_ERROR("Export failed: the demo has no length to export; give an end time. startTime:%.3f, endTime:%.3f",
-                  exportRequest.startTime, end);
-        return false;
-    }
-    exporter->setRecordEndTime(end);
-    bool ok = exporter->capture(*mainOutputFbo);
-    if (!ok) {
-        LOG_ERROR("Export failed. file:'%s'", file.c_str());
-        return false;
-    }
-    if (exporter->isCancelled()) {
-        LOG_ERROR("Export stopped before its end. file:'%s', frames:%u", file.c_str(), exporter->getFramesWritten());
-        return false;
-    }
-    return true;
+void EnginePlayer::startCapture(std::unique_ptr<Recorder> recorder) {
+    exports.arm(std::move(recorder));
 }
 
 bool EnginePlayer::takeScreenshot() {
@@ -992,6 +769,7 @@ bool EnginePlayer::takeScreenshot() {
 
 bool EnginePlayer::runStartMenu() {
     Menu& menu = Menu::getInstance();
+    setStartMenuScript(menu);
     menu.init();
     menu.open();
     menu.exit();
@@ -1003,41 +781,16 @@ bool EnginePlayer::runStartMenu() {
     return true;
 }
 
-void EnginePlayer::keepLoopRange() {
-    GuiSettings& gui = Settings::gui;
-    if (!gui.tool || (gui.loopIn == loop.getIn() && gui.loopOut == loop.getOut() && gui.loop == loop.isEnabled())) {
-        return;
-    }
-    gui.loopIn = loop.getIn();
-    gui.loopOut = loop.getOut();
-    gui.loop = loop.isEnabled();
-    // The user's settings: the file loaded last unless that is the demo's own.
-    std::error_code error;
-    const std::string demoFile = File::getProjectPath() + "settings.json";
-    std::string path = Settings::settingsFile.empty() ? "settings.json" : Settings::settingsFile;
-    if (std::filesystem::equivalent(path, demoFile, error)) {
-        path = "settings.json";
-    }
-    if (std::filesystem::equivalent(path, demoFile, error)) {
-        LOG_INFO("The loop range is not kept: the working folder is the demo's data folder");
-        return;
-    }
-    if (Settings::saveLoopRange(path)) {
-        LOG_INFO("Loop range %.2f-%.2f s (%s) kept in '%s'", gui.loopIn, gui.loopOut, gui.loop ? "on" : "off", path.c_str());
-    }
-}
-
 bool EnginePlayer::exit() {
-    keepLoopRange();
+    bounds.keepLoop();
     Watchdog::getInstance().stop();
     Watchdog::getInstance().setQuitCheck(nullptr);
-    recorder.reset();
-    captureArmed = false;
+    exports.clear();
     delete progressBar;
     progressBar = nullptr;
     // Before any cache is cleared: the watcher walks their files.
     fileRefreshManager->exit();
-    demoSettingsFile.reset();
+    watchedFiles.unwatchSettingsFile();
     MemoryManager<Script>::getInstance().clear();
     ScriptEngine::getInstance().exit();
     // The canvas quad shows a texture of the frame buffer cache: gone before it.
@@ -1061,6 +814,7 @@ bool EnginePlayer::exit() {
     graphics->exit();
     if (window != nullptr) {
         setLoggerWindow(nullptr);
+        title.setWindow(nullptr);
         window->close();
         window->exit();
         delete window;
@@ -1089,15 +843,12 @@ void EnginePlayer::resetState() {
     lastDrawError.clear();
     redraw = false;
     forceReload();
-    endTime.clear();
-    elapsedSeconds = -1;
-    titleError.clear();
-    titlePaused = false;
-    pausedAtEnd = false;
+    title.clear();
+    bounds.clear();
     previousTime = 0;
     presentFrame = true;
     lastPresented = 0;
-    exportRequested = false;
+    exports.clear();
     Input::getInstance().setUserExit(false);
     // Lighting is switched by the last 2D or 3D set-up drawn; programs linked while it is off
     // would leave every light unbound.

@@ -5,16 +5,19 @@
 // through its getters.
 
 #include "audio/Audio.h"
-#include "base/TimeFormatter.h"
 #include "capture/CaptureTarget.h"
 #include "capture/ExportRequest.h"
 #include "editor/PlayerControls.h"
 #include "graphics/Camera.h"
 #include "io/FileRefreshTarget.h"
+#include "player/ExportRunner.h"
+#include "player/PlaybackBounds.h"
+#include "player/WatchedFiles.h"
+#include "player/WindowTitle.h"
 #include "script/DemoDefinitions.h"
+#include "script/ScriptHost.h"
 #include "time/Fps.h"
 #include "time/LoadingBarPacer.h"
-#include "time/LoopRange.h"
 #include "time/Timer.h"
 #include "ui/ErrorOverlay.h"
 #include "ui/InputActionTarget.h"
@@ -26,7 +29,6 @@
 #include <vector>
 
 class Camera;
-class DemoSettingsFile;
 class EditorGui;
 class Fbo;
 class FileRefreshManager;
@@ -40,7 +42,8 @@ class SyncDevice;
 class TexturedQuad;
 class Window;
 
-class EnginePlayer : public InputActionTarget, public FileRefreshTarget, public CaptureTarget, public PlayerControls {
+class EnginePlayer : public InputActionTarget, public FileRefreshTarget, public CaptureTarget, public PlayerControls,
+                     public ScriptHost {
 public:
     static EnginePlayer& getInstance();
 
@@ -56,12 +59,12 @@ public:
 
     void forceRedraw() override { redraw = true; }
     void forceReload();
-    void setProgress(double progress_) { progress = progress_; }
+    void setProgress(double progress_) override { progress = progress_; }
     double getProgress() const { return progress; }
     // A resource of the demo has loaded: the main screen is redrawn to show the progress, as
     // often as the renderer affords (see LoadingBarPacer). firstOfRound starts a new round of
     // loading, whose first report always draws.
-    void drawLoadingProgress(bool firstOfRound);
+    void drawLoadingProgress(bool firstOfRound) override;
     LoadingBarPacer& getLoadingBarPacer() { return loadingBarPacer; }
     void setDrawFunction(const std::function<void()>& function) { drawFunction = function; }
     // The demo's own frame, drawn by the framework's effect "Demo".
@@ -77,12 +80,12 @@ public:
     Graphics* getGraphics() { return graphics; }
     FileRefreshManager* getFileRefreshManager() { return fileRefreshManager; }
     // What the tool shows over the picture about broken files.
-    const ErrorOverlay& getErrorOverlay() const { return errorOverlay; }
+    const ErrorOverlay& getErrorOverlay() const override { return errorOverlay; }
 
     // The watched files, in the order a pass visits them: images, music, fonts, shaders,
     // scripts from the caches, then the sync tracks read from track files.
-    void collectWatchedFiles(std::vector<File*>& files) override;
-    void resetTitle() override;
+    void collectWatchedFiles(std::vector<File*>& files) override { watchedFiles.collect(files); }
+    void resetTitle() override { title.reset(); }
     bool isTimerPaused() override { return timer.isPause(); }
     void pauseTimer(bool pause) override { timer.pause(pause); }
 
@@ -91,8 +94,8 @@ public:
     void seek(double seconds) override;
     bool isPaused() const override { return timer.isPause(); }
     void setPaused(bool paused) override { timer.pause(paused); }
-    LoopRange& loopRange() override { return loop; }
-    LoopRange* getLoopRange() override { return &loop; }
+    LoopRange& loopRange() override { return bounds.loop(); }
+    LoopRange* getLoopRange() override { return &bounds.loop(); }
     double demoLength() const override;
     double beatsPerMinute() const override;
     AudioFile* song() override;
@@ -108,30 +111,30 @@ public:
     // so the definitions that got a placeholder for it show it.
     void brokenFilesMended(const std::vector<File*>& files) override;
     // The canvas every frame is drawn into ("mainOutputFbo"); null before init().
-    Fbo* getMainOutputFbo() { return mainOutputFbo; }
+    Fbo* getMainOutputFbo() override { return mainOutputFbo; }
     // The camera 3D drawing uses; the player's own default camera unless a caller set another.
-    Camera* getActiveCamera() { return activeCamera; }
+    Camera* getActiveCamera() override { return activeCamera; }
     void setActiveCamera(Camera& camera) { activeCamera = &camera; }
     // The player's own camera, which scripts move; the active one is the shadow renderer's
     // while a shadow pass draws.
-    Camera* getDefaultCamera() { return defaultCamera; }
+    Camera* getDefaultCamera() override { return defaultCamera; }
     // The shadow-map renderer; its map exists between init() and exit().
     Shadow* getShadow() { return shadow; }
 
     // Video export and screenshots.
     void renderCaptureFrame() override;
-    void showCaptureProgress(const std::string& text) override;
+    void showCaptureProgress(const std::string& text) override { title.showProgress(text); }
     // The canvas as "screenshot_frame_<frame count>.png"; false when it could not be written.
     bool takeScreenshot() override;
     // Hands a configured recorder to the loop, which runs its capture after the current frame
     // and then deletes it.
-    void startCapture(std::unique_ptr<Recorder> recorder);
+    void startCapture(std::unique_ptr<Recorder> recorder) override;
     // The recorder that is armed or capturing; null when there is none.
-    Recorder* getRecorder() { return recorder.get(); }
+    Recorder* getRecorder() override { return exports.recorder(); }
     // run() exports this request once the demo is loaded and then ends; exportSucceeded()
     // tells the result (false too when the export was stopped early).
-    void setExportRequest(const ExportRequest& request);
-    bool exportSucceeded() const { return exportResult; }
+    void setExportRequest(const ExportRequest& request) { exports.request(request); }
+    bool exportSucceeded() const { return exports.succeeded(); }
     // The editor overlay's state; made with the player.
     EditorGui& getEditorGui() { return *editorGui; }
 
@@ -148,21 +151,8 @@ private:
     // Shows the start menu until the viewer leaves it; false when the viewer chose to quit.
     bool runStartMenu();
     void drawLoadingBar();
-    void updateEndTime();
-    void updateWindowTitle();
-    // Whether the loop ends after this frame: at the demo's end, except in tool mode, which
-    // pauses there instead (holdAtEnd, before the frame is drawn).
-    bool reachedEnd();
-    void holdAtEnd();
-    // Tool mode: playing past the loop's out point, the demo goes on from its in point, music
-    // and all.
-    void applyLoop();
-    // Tool mode, at exit: a loop range changed in this session goes into the user's settings.
-    void keepLoopRange();
     // script.json was edited: its new values take effect and the demo's scripts run again.
     void demoSettingsReloaded();
-    // Runs the demo's own scripts again (their init builds the definitions anew).
-    void reloadProjectScripts();
     // Hot reload between frames, as the frame step does it.
     void reloadChangedFiles();
     // The broken watched files, first failure first, into the overlay and (the first) into
@@ -172,16 +162,12 @@ private:
     void followCanvasSize();
     // One pass from every active light that casts shadows; true when a map was drawn.
     bool drawShadowPasses();
-    // Runs the armed recorder's capture and deletes it.
-    void runCapture();
-    // The command line's export, after the first frame; false when it failed or was stopped.
-    bool runExportRequest();
 
     Fbo* mainOutputFbo = nullptr;
     TexturedQuad* mainOutputFboQuad = nullptr;
     Audio* audio;
-    // The tool's loop: the clock wraps from its out point to its in point (applyLoop).
-    LoopRange loop;
+    // The demo's end and the tool's loop.
+    PlaybackBounds bounds;
     // The demo's definitions for the tool's timeline.
     DemoDefinitions demoDefinitions;
     Window* window = nullptr;
@@ -190,12 +176,9 @@ private:
     Sync* sync;
     FileRefreshManager* fileRefreshManager;
     ErrorOverlay errorOverlay;
-    // The error the title shows now, so it is set once and not every frame.
-    std::string titleError;
-    // The title shows the pause; it is rebuilt when that changes.
-    bool titlePaused = false;
-    // Tool mode: the demo reached its end and was paused there (once per arrival).
-    bool pausedAtEnd = false;
+    WindowTitle title;
+    // What hot reload watches, and the broken files among it.
+    WatchedFiles watchedFiles;
     Timer timer;
     Fps fps;
     ProgressBar* progressBar = nullptr;
@@ -214,24 +197,14 @@ private:
     std::string lastDrawError;
     // Demo.js as loaded, for the line of an error its frame function raises.
     std::string demoFilePath;
-    // The window title's clock: the demo time and its end, refreshed once per demo second.
-    TimeFormatter titleTimeFormat{"mm:ss", TimeFormatter::Kind::DURATION};
-    std::string endTime;
-    int elapsedSeconds = -1;
     // The demo time of the previous frame: a paused timer that moved asks for a redraw.
     uint64_t previousTime = 0;
     std::unique_ptr<EditorGui> editorGui;
-    // script.json, watched in tool mode.
-    std::unique_ptr<DemoSettingsFile> demoSettingsFile;
     // The song script.json named when the demo loaded (or was last reloaded).
     std::string playedSong;
-    std::unique_ptr<Recorder> recorder;
-    bool captureArmed = false;
+    ExportRunner exports;
     // Frames drawn during an export reach the window only now and then, so the window (and a
     // vertical sync) does not set the export's pace.
     bool presentFrame = true;
     uint64_t lastPresented = 0;
-    bool exportRequested = false;
-    ExportRequest exportRequest;
-    bool exportResult = false;
 };

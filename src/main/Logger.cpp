@@ -1,6 +1,5 @@
 #include "Logger.h"
 
-#include "Settings.h"
 #include "base/Date.h"
 #include "base/TimeFormatter.h"
 
@@ -14,6 +13,8 @@
 #include <unistd.h>
 #include <thread>
 #include <vector>
+
+LoggerSettings loggerSettings;
 
 namespace {
 
@@ -191,7 +192,7 @@ void resetLoggerDuplicateState() {
 }
 
 void __debugPrintf(const char* file, const char* function, int line, int level, const char* format, ...) {
-    if (level < Settings::logger.logLevel) {
+    if (level < loggerSettings.logLevel) {
         return;
     }
 
@@ -225,7 +226,7 @@ void __debugPrintf(const char* file, const char* function, int line, int level, 
     }
     if (sink) {
         sink(level, message);
-        if (level >= Settings::logger.exitLevel) {
+        if (level >= loggerSettings.exitLevel) {
             std::_Exit(1);
         }
         return;
@@ -245,7 +246,7 @@ void __debugPrintf(const char* file, const char* function, int line, int level, 
             uint64_t now = lastClockTime;
             timeText = demoTimerFormat().format(Date(now));
             // Unsigned difference: moving the timer backwards lets everything through.
-            if (now - previousLogOutputTime < Settings::logger.duplicateLogGracePeriod && message == previousLogOutput) {
+            if (now - previousLogOutputTime < loggerSettings.duplicateLogGracePeriod && message == previousLogOutput) {
                 return;
             }
             previousLogOutputTime = now;
@@ -260,7 +261,7 @@ void __debugPrintf(const char* file, const char* function, int line, int level, 
             copyToStandardError(level, message);
         }
 
-        if (level >= Settings::logger.exitLevel) {
+        if (level >= loggerSettings.exitLevel) {
             printState = "EXIT_FAILURE";
             exiting = true;
             showBox = messageBoxFunction();

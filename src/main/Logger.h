@@ -11,6 +11,14 @@
 
 enum LogLevel { LOG_LEVEL_TRACE = 0, LOG_LEVEL_DEBUG = 1, LOG_LEVEL_INFO = 2, LOG_LEVEL_WARNING = 3, LOG_LEVEL_ERROR = 4, LOG_LEVEL_FATAL = 5 };
 
+// What the logger filters by; the settings file's "logger" section (Settings::logger names it).
+struct LoggerSettings {
+    int logLevel = LOG_LEVEL_WARNING;
+    int exitLevel = LOG_LEVEL_FATAL;
+    uint64_t duplicateLogGracePeriod = 1000;
+};
+extern LoggerSettings loggerSettings;
+
 void __debugPrintf(const char* file, const char* function, int line, int level, const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 5, 6)))

@@ -28,7 +28,7 @@ DemoSettings Settings::demo;
 GuiSettings Settings::gui;
 WindowSettings Settings::window;
 AudioSettings Settings::audio;
-LoggerSettings Settings::logger;
+LoggerSettings& Settings::logger = loggerSettings;
 LimitsSettings Settings::limits;
 bool Settings::showMenu = true;
 std::string Settings::settingsFile = "settings.json";

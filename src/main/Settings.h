@@ -4,6 +4,7 @@
 //   script.json:   the demo's own definition (DemoSettings).
 // The live values are static members of Settings, read directly by every subsystem.
 
+#include "Logger.h"
 #include "base/Color.h"
 #include "base/TextureTypes.h"
 #include "base/DisplayMode.h"
@@ -72,12 +73,6 @@ struct WindowSettings {
     void setWindowDimensions(unsigned width, unsigned height);
     // The largest rectangle of the demo's aspect ratio that fits the window, centred.
     void fitCanvasToWindow();
-};
-
-struct LoggerSettings {
-    int logLevel = 3;
-    int exitLevel = 5;
-    uint64_t duplicateLogGracePeriod = 1000;
 };
 
 struct AudioSettings {
@@ -208,7 +203,8 @@ public:
     static GuiSettings gui;
     static WindowSettings window;
     static AudioSettings audio;
-    static LoggerSettings logger;
+    // The logger owns its settings (it sits below these); this names them with the others.
+    static LoggerSettings& logger;
     static LimitsSettings limits;
     static bool showMenu;
     static std::string settingsFile;

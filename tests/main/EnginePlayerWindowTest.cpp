@@ -80,7 +80,7 @@ TEST_F(EnginePlayerWindowTest, CanvasIsClearedToTheDemoColourAndTheBarsAroundItT
     player.setDrawFunction([]() {});
     player.forceRedraw();
     player.mainScreenDraw();
-    ASSERT_TRUE(graphics.takeScreenshot(*player.getWindow()));
+    ASSERT_TRUE(graphics.takeScreenshot(static_cast<int>(player.getWindow()->getWidth()), static_cast<int>(player.getWindow()->getHeight())));
 
     std::vector<std::string> files = test::listFiles(dir.path(), "screenshot_");
     ASSERT_EQ(files.size(), 1u);

@@ -8,13 +8,13 @@
 #include "editor/EditorGui.h"
 
 #include "BuildInfo.h"
-#include "EnginePlayer.h"
 #include "Logger.h"
 #include "Settings.h"
 #include "capture/EncoderCommand.h"
 #include "capture/Recorder.h"
 #include "editor/EditorLayout.h"
 #include "editor/EditorStyle.h"
+#include "editor/PlayerControls.h"
 #include "editor/TextEditWidget.h"
 #include "base/Vector3.h"
 #include "graphics/Camera.h"
@@ -26,9 +26,11 @@
 #include "io/MemoryManager.h"
 #include "script/Script.h"
 #include "script/ScriptReference.h"
+#include "sync/Sync.h"
 #include "sync/SyncRocket.h"
 #include "time/Timer.h"
 #include "ui/Input.h"
+#include "ui/ErrorOverlay.h"
 #include "ui/Window.h"
 
 #include <epoxy/gl.h>
@@ -73,12 +75,11 @@ void cacheMenu(std::map<std::string, bool>& open) {
 
 }  // namespace
 
-EditorGui::EditorGui() {
+EditorGui::EditorGui(PlayerControls& player_) : player(player_) {
     snprintf(encodeCommandBuf, sizeof(encodeCommandBuf), "%s", EncoderCommand::DEFAULT_TEMPLATE);
 }
 
 void EditorGui::render() {
-    EnginePlayer& player = EnginePlayer::getInstance();
     Window* window = player.getWindow();
     if (window == nullptr || ImGui::GetCurrentContext() == nullptr) {
         return;
@@ -257,7 +258,7 @@ void EditorGui::showEditorMenuBar() {
                 openExportVideo = true;
             }
             if (ImGui::MenuItem("Save tracks", "Ctrl+S")) {
-                trackPanel.save(EnginePlayer::getInstance());
+                trackPanel.save(player);
             }
             if (ImGui::MenuItem("Save Settings")) {
                 saveSettings();
@@ -311,7 +312,6 @@ void EditorGui::showAudioSyncMenu() {
     if (!ImGui::BeginMenu("Audio & Sync")) {
         return;
     }
-    EnginePlayer& player = EnginePlayer::getInstance();
     ImGui::MenuItem("Mute", nullptr, &Settings::audio.mute);
     Timer* timer = player.getTimer();
     if (ImGui::MenuItem("Pause", nullptr, timer->isPause())) {
@@ -370,7 +370,7 @@ void EditorGui::showNewSyncVariable() {
     if (ImGui::Button("Save")) {
         // Asking for the value makes the track; programs using a uniform of that name link
         // again so the track reaches them.
-        EnginePlayer::getInstance().getSync()->getVariableCurrentValue(buf);
+        Sync::getInstance().getVariableCurrentValue(buf);
         for (ShaderProgram* program : MemoryManager<ShaderProgram>::getInstance().snapshot()) {
             if (program->containsUniform(buf) && !program->link()) {
                 LOG_WARNING("Could not relink ShaderProgram '%s'. syncVariable:'%s'", program->getName().c_str(), buf);
@@ -386,7 +386,7 @@ void EditorGui::showActiveCamera() {
     if (!activeCameraView) {
         return;
     }
-    Camera* camera = EnginePlayer::getInstance().getActiveCamera();
+    Camera* camera = player.getActiveCamera();
     ImGui::SetNextWindowSize(ImVec2(500.0f, 300.0f), ImGuiCond_FirstUseEver);
     if (!ImGui::Begin("Active Camera details", &activeCameraView)) {
         ImGui::End();
@@ -478,7 +478,6 @@ void EditorGui::showAbout() {
 }
 
 void EditorGui::showExportVideo() {
-    EnginePlayer& player = EnginePlayer::getInstance();
     Recorder* recorder = player.getRecorder();
     if (!openExportVideo) {
         // Closing the dialog stops an export.
@@ -531,7 +530,6 @@ void EditorGui::showExportVideo() {
 }
 
 bool EditorGui::confirmQuit() {
-    EnginePlayer& player = EnginePlayer::getInstance();
     trackPanel.follow(player);
     if (quitAnswered || !trackPanel.hasUnsavedEdits()) {
         return true;
@@ -554,7 +552,6 @@ void EditorGui::showQuitQuestion() {
     ImGui::TextUnformatted("Some sync tracks have edits that are not in their track files.");
     ImGui::TextUnformatted("Save them before quitting?");
     ImGui::Spacing();
-    EnginePlayer& player = EnginePlayer::getInstance();
     bool quit = false;
     if (ImGui::Button("Save")) {
         // A track that could not be written keeps the question open; the log says why.

@@ -5,12 +5,13 @@
 // (images, frame buffers, script and shader sources, the uniforms of shader programs, the
 // active camera, the documentation, the about box and the video export dialog). Drawn on
 // Dear ImGui over the cleared window instead of the canvas; the player calls render() once per
-// frame in editor mode. It stands on top with the player and reaches what the player owns
-// through EnginePlayer::getInstance(). Its state lives as long as the player, so switching
+// frame in editor mode. The player makes it and it reaches what the player owns through
+// PlayerControls alone. Its state lives as long as the player, so switching
 // the editor off and on again finds the windows as they were. Main thread only.
 
 #include "capture/EncoderCommand.h"
 #include "editor/MarkdownView.h"
+#include "editor/PlayerControls.h"
 #include "editor/TimelineWidget.h"
 #include "editor/TrackPanel.h"
 #include "editor/TextureScreenWidget.h"
@@ -24,7 +25,7 @@
 class EditorGui {
 public:
     // The export dialog's defaults: 60 fps, encoded with the default ffmpeg command.
-    EditorGui();
+    explicit EditorGui(PlayerControls& player);
 
     // One frame of the whole overlay; needs the Dear ImGui back ends (the player's overlay).
     void render();
@@ -59,6 +60,8 @@ public:
     float demoScreenHeight = 0.6f;
 
 private:
+    PlayerControls& player;
+
     void showEditorMenuBar();
     void showViewMenu();
     void showAudioSyncMenu();

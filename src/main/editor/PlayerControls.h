@@ -1,17 +1,25 @@
 #pragma once
 // What the tool's panels may ask of the player, and nothing more: the demo time, moving and
 // pausing it, the loop range, the demo's length and tempo, its song, its definitions and its
-// sync tracks. The player implements it and stays the frame loop; the panels never reach into
-// it otherwise.
+// sync tracks; the window and the canvas they show, the broken files, screenshots and exports.
+// The player implements it, makes the editor with it and stays the frame loop; the panels never
+// reach into it otherwise.
 
 #include "script/DefinitionSummary.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class AudioFile;
+class Camera;
+class ErrorOverlay;
+class Fbo;
 class LoopRange;
+class Recorder;
 class SyncDevice;
+class Timer;
+class Window;
 
 class PlayerControls {
 public:
@@ -44,4 +52,20 @@ public:
     // The tool wrote these track files itself: the hot-reload watcher is not to read them back
     // over edits made since.
     virtual void syncTrackFilesWritten(const std::vector<std::string>& paths) = 0;
+
+    // The demo clock (for the Pause menu item, which also reads it).
+    virtual Timer* getTimer() = 0;
+    // Null before the window opens and after it closes.
+    virtual Window* getWindow() = 0;
+    // The camera 3D drawing uses now.
+    virtual Camera* getActiveCamera() = 0;
+    // The canvas every frame is drawn into; null before the player is up.
+    virtual Fbo* getMainOutputFbo() = 0;
+    // The broken files, which the editor shows in a panel of its own.
+    virtual const ErrorOverlay& getErrorOverlay() const = 0;
+    // The canvas as a picture file; false when it could not be written.
+    virtual bool takeScreenshot() = 0;
+    // The export the loop runs after the current frame; null when none is armed or running.
+    virtual Recorder* getRecorder() = 0;
+    virtual void startCapture(std::unique_ptr<Recorder> recorder) = 0;
 };

@@ -6,7 +6,6 @@
 
 #include "base/Color.h"
 
-class Window;
 
 class Graphics {
 public:
@@ -27,8 +26,9 @@ public:
     virtual bool handleErrors() = 0;
     // Waits until the GPU has done everything asked of it so far.
     virtual void finish() = 0;
-    // Writes "screenshot_<milliseconds>.png" from the bound read frame buffer.
-    virtual bool takeScreenshot(Window& window) = 0;
+    // Writes "screenshot_<milliseconds>.png" from the bound read frame buffer, the window's
+    // size (width x height) from its corner.
+    virtual bool takeScreenshot(int width, int height) = 0;
     virtual void setDepthTest(bool enable) = 0;
     // Blending by the source's alpha, on by default for everything the demo draws.
     virtual void setBlending(bool enable) = 0;

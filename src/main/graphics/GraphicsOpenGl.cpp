@@ -6,9 +6,6 @@
 #include "graphics/Image.h"
 #include "graphics/TextureOpenGl.h"
 #include "base/SystemTime.h"
-// A screenshot is as large as the window it reads: the one reach from the rendering core up
-// into the window layer.
-#include "ui/Window.h"
 
 #include <cstring>
 #include <memory>
@@ -376,15 +373,13 @@ bool GraphicsOpenGl::checkError() {
     return true;
 }
 
-bool GraphicsOpenGl::takeScreenshot(Window& window) {
+bool GraphicsOpenGl::takeScreenshot(int width, int height) {
     // No file of this name exists yet, so it lands in the working directory.
     std::string name = "screenshot_" + std::to_string(SystemTime::getTimeInMillis()) + ".png";
     std::unique_ptr<Image> image(Image::newInstance(name));
     if (!image) {
         return false;
     }
-    int width = static_cast<int>(window.getWidth());
-    int height = static_cast<int>(window.getHeight());
     if (width <= 0 || height <= 0) {
         return false;
     }

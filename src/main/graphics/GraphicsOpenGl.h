@@ -63,7 +63,7 @@ public:
     void clear() override;
     bool handleErrors() override;
     void finish() override;
-    bool takeScreenshot(Window& window) override;
+    bool takeScreenshot(int width, int height) override;
     void setDepthTest(bool enable) override;
     void setBlending(bool enable) override;
     void pushState() override;

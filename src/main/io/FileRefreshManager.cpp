@@ -1,6 +1,8 @@
 #include "io/FileRefreshManager.h"
 
 #include "Logger.h"
+// What the settings hold now (a demo's script.json can change it). The settings and io lean on
+// each other, the one such tie kept: the settings read their own files through io's bounded reader.
 #include "Settings.h"
 #include "base/SystemTime.h"
 #include "io/File.h"

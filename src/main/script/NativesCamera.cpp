@@ -1,18 +1,19 @@
 // The player's camera from scripts. Its own camera, not the active one: during a shadow pass
 // the active camera is the light's, which a demo's camera animation must not move.
 
-#include "EnginePlayer.h"
 #include "Logger.h"
 #include "graphics/Camera.h"
 #include "script/NativeFamilies.h"
 #include "script/ScriptEngineDuktape.h"
+#include "script/ScriptHost.h"
 
 #include <cmath>
 
 namespace {
 
 Camera* camera() {
-    return EnginePlayer::getInstance().getDefaultCamera();
+    ScriptHost* host = ScriptHost::host();
+    return host != nullptr ? host->getDefaultCamera() : nullptr;
 }
 
 duk_ret_t duk_getCameraAspectRatio(duk_context* ctx) {

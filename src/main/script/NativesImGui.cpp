@@ -9,7 +9,7 @@
 // and refused with a warning; what a script leaves open is closed at End() and Render().
 
 #include "Logger.h"
-#include "script/ImGuiRecovery.h"
+#include "ui/ImGuiRecovery.h"
 #include "script/NativeFamilies.h"
 #include "script/NativeHelpers.h"
 #include "script/ScriptEngineDuktape.h"

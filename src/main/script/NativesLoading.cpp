@@ -1,12 +1,12 @@
 // Loading progress, further script files and the script error flag from scripts.
 
-#include "EnginePlayer.h"
 #include "Logger.h"
 #include "io/MemoryManager.h"
 #include "script/NativeFamilies.h"
 #include "script/NativeHelpers.h"
 #include "script/Script.h"
 #include "script/ScriptEngineDuktape.h"
+#include "script/ScriptHost.h"
 
 #include <cstdint>
 #include <limits>
@@ -37,11 +37,13 @@ duk_ret_t duk_setResourceCount(duk_context* ctx) {
 
 duk_ret_t duk_notifyResourceLoaded(duk_context*) {
     resourceLoadCount = saturatingAdd(resourceLoadCount, 1);
-    EnginePlayer& player = EnginePlayer::getInstance();
-    player.setProgress(static_cast<double>(resourceLoadCount) / static_cast<double>(resourceCount));
-    if (!redrawing) {
+    ScriptHost* host = ScriptHost::host();
+    if (host != nullptr) {
+        host->setProgress(static_cast<double>(resourceLoadCount) / static_cast<double>(resourceCount));
+    }
+    if (host != nullptr && !redrawing) {
         redrawing = true;
-        player.drawLoadingProgress(resourceLoadCount == 1);
+        host->drawLoadingProgress(resourceLoadCount == 1);
         redrawing = false;
     }
     if (resourceLoadCount >= resourceCount) {

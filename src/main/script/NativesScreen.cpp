@@ -1,13 +1,13 @@
 // Playlist, window and canvas ("screen") settings from scripts. The scripts' screen is the
 // demo's canvas, not the window.
 
-#include "EnginePlayer.h"
 #include "Logger.h"
 #include "Settings.h"
 #include "graphics/Graphics.h"
 #include "script/NativeFamilies.h"
 #include "script/NativeHelpers.h"
 #include "script/ScriptEngineDuktape.h"
+#include "script/ScriptHost.h"
 #include "ui/Gui.h"
 #include "ui/Window.h"
 
@@ -40,7 +40,7 @@ duk_ret_t duk_setPlaylistLength(duk_context* ctx) {
 
 duk_ret_t duk_windowSetTitle(duk_context* ctx) {
     const char* title = native::getString(ctx, 0, "windowSetTitle");
-    Window* window = EnginePlayer::getInstance().getWindow();
+    Window* window = ScriptHost::host() != nullptr ? ScriptHost::host()->getWindow() : nullptr;
     if (title != nullptr && window != nullptr) {
         window->setTitle(title, "");
     }

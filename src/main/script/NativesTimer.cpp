@@ -1,14 +1,15 @@
 // The player's demo timer and demo time (seconds) from scripts.
 
-#include "EnginePlayer.h"
 #include "Settings.h"
 #include "script/NativeFamilies.h"
+#include "script/ScriptHost.h"
+#include "time/Timer.h"
 #include "script/ScriptEngineDuktape.h"
 
 namespace {
 
 Timer& timer() {
-    return *EnginePlayer::getInstance().getTimer();
+    return ScriptHost::timer();
 }
 
 duk_ret_t duk_timerSetBeatsPerMinute(duk_context* ctx) {

@@ -3,11 +3,7 @@
 #include "Logger.h"
 #include "Settings.h"
 #include "graphics/Graphics.h"
-// The start menu is the built-in script "Menu.js" drawn through the script's ImGui module, so
-// it reaches up into the script layer: the engine evaluates it and recovers ImGui's frame after
-// a script error the same way the script natives do.
-#include "script/ImGuiRecovery.h"
-#include "script/ScriptEngine.h"
+#include "ui/ImGuiRecovery.h"
 #include "base/SystemTime.h"
 #include "ui/Input.h"
 
@@ -78,7 +74,9 @@ bool MenuImGui::open() {
         guiStarted = true;
     }
 
-    ScriptEngine::getInstance().evalString("var menu = new Menu();");
+    if (start) {
+        start();
+    }
     setQuit(true);
 
     Input& input = Input::getInstance();
@@ -103,7 +101,9 @@ void MenuImGui::render() {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
-    ScriptEngine::getInstance().evalString("menu.render();");
+    if (frame) {
+        frame();
+    }
     // A script that failed before ImGui.Render() left the frame open; the next frame could not
     // start over it.
     if (GImGui != nullptr && GImGui->WithinFrameScope) {

@@ -145,7 +145,7 @@ TEST(EditorGuiTest, SavingSettingsReportsAFailure) {
     test::SettingsGuard settings;
     test::TempDir dir;
     test::ScopedWorkingDirectory inDir(dir.path());
-    EditorGui editor;
+    EditorGui& editor = EnginePlayer::getInstance().getEditorGui();
     EXPECT_TRUE(editor.saveSettings());
     EXPECT_TRUE(test::fileExists(dir.file("settings.json")));
 

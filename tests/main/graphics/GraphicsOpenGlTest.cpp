@@ -294,7 +294,7 @@ TEST_P(ScreenshotTest, WritesTheWindowTopRowFirst) {
     graphics.clear();
 
     uint64_t before = SystemTime::getTimeInMillis();
-    ASSERT_TRUE(graphics.takeScreenshot(glWindow->window()));
+    ASSERT_TRUE(graphics.takeScreenshot(static_cast<int>(glWindow->window().getWidth()), static_cast<int>(glWindow->window().getHeight())));
     uint64_t after = SystemTime::getTimeInMillis();
 
     std::vector<std::string> files = test::listFiles(dir.path(), "screenshot_");

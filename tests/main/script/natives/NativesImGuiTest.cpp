@@ -6,6 +6,7 @@
 #include "Settings.h"
 #include "io/MemoryManager.h"
 #include "script/Script.h"
+#include "script/StartMenuScript.h"
 #include "support/GlTestSupport.h"
 #include "support/MenuKeys.h"
 #include "support/ProjectFolder.h"
@@ -231,6 +232,7 @@ protected:
     // Runs the menu; a menu that does not react closes after a while instead of hanging the test.
     static bool runMenu(Menu& menu) {
         test::QuitWatchdog watchdog;
+        setStartMenuScript(menu);
         return menu.open();
     }
 

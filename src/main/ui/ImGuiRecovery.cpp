@@ -1,4 +1,4 @@
-#include "script/ImGuiRecovery.h"
+#include "ui/ImGuiRecovery.h"
 
 #include "Logger.h"
 
