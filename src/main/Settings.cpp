@@ -288,6 +288,7 @@ namespace {
 template <typename Visit>
 void forEachLimit(Visit visit) {
     visit("maxFileMegabytes", &LimitsSettings::maxFileMegabytes, 1.0, double(1 << 20));
+    visit("maxDemoSettingsMegabytes", &LimitsSettings::maxDemoSettingsMegabytes, 1.0, double(1 << 20));
     visit("maxImagePixels", &LimitsSettings::maxImagePixels, 1.0, 65536.0 * 65536.0);
     // Song sizes are counted in 32-bit bytes.
     visit("maxSongMegabytes", &LimitsSettings::maxSongMegabytes, 1.0, 2047.0);
@@ -696,6 +697,10 @@ std::string dumpForScripts(const nlohmann::json& document) {
 
 }  // namespace
 
+nlohmann::json Settings::document() {
+    return settingsDocument();
+}
+
 std::string Settings::serialize() {
     return dumpForScripts(settingsDocument());
 }
@@ -815,6 +820,20 @@ bool DemoSettings::loadDemoSettings(std::string path) {
 
 bool DemoSettings::loadDemoSettings(std::string path, std::string& failure) {
     std::string resolved = File(path).getFilePath();
+    // Refused at once, before a byte is parsed: a document of tens of megabytes takes minutes and
+    // gigabytes on its way into the scripts.
+    std::error_code sizeError;
+    const uint64_t size = std::filesystem::is_regular_file(resolved, sizeError) ? std::filesystem::file_size(resolved, sizeError) : 0;
+    const uint64_t most = static_cast<uint64_t>(Settings::limits.maxDemoSettingsMegabytes) << 20;
+    if (!sizeError && size > most) {
+        char text[256];
+        snprintf(text, sizeof(text), "it is %.1f MB, and a demo's settings may be at most %u MB (limits.maxDemoSettingsMegabytes)",
+                 static_cast<double>(size) / (1 << 20), Settings::limits.maxDemoSettingsMegabytes);
+        LOG_ERROR("Not reading demo settings file '%s': %s. Keep bulk data out of script.json, in files of the demo's own.",
+                  resolved.c_str(), text);
+        failure = text;
+        return false;
+    }
     std::string content;
     std::string reason;
     if (!readWholeFile(resolved, content, reason)) {
@@ -845,6 +864,10 @@ bool DemoSettings::loadDemoSettingsFromString(std::string json) {
         return false;
     }
     return true;
+}
+
+nlohmann::json DemoSettings::document() {
+    return nlohmann::json(Settings::demo);
 }
 
 std::string DemoSettings::serialize() {

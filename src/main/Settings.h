@@ -86,6 +86,10 @@ struct AudioSettings {
 struct LimitsSettings {
     // The largest file read, in megabytes.
     unsigned maxFileMegabytes = 256;
+    // The largest script.json, in megabytes. Its "custom" part reaches the scripts as live
+    // objects: each megabyte costs about a tenth of a second to load and some ten megabytes of
+    // memory, so a demo's bulk data belongs in files of its own.
+    unsigned maxDemoSettingsMegabytes = 16;
     // The largest picture decoded (an image, or a video frame), in pixels.
     uint64_t maxImagePixels = uint64_t{8192} * 8192;
     // The most decoded sound a song may have, in megabytes (about 3 hours of 48 kHz stereo at 2047).
@@ -189,6 +193,8 @@ struct DemoSettings {
     static bool loadDemoSettings(std::string path, std::string& failure);
     static bool loadDemoSettingsFromString(std::string json);
     static bool saveDemoSettings(std::string path);
+    // The demo's settings as a JSON document, for the scripts.
+    static nlohmann::json document();
     static std::string serialize();
 
     // Told about every demo settings document read: the player hands the tempo, frame rate,
@@ -222,6 +228,8 @@ public:
     // Writes gui.loopIn, gui.loopOut and gui.loop into the file at `path`, leaving the rest of
     // it as it is; a file that is there but not JSON is left alone (false).
     static bool saveLoopRange(const std::string& path);
+    // The settings but the demo's as a JSON document, for the scripts.
+    static nlohmann::json document();
     static std::string serialize();
 
     // Back to the built-in defaults (tests).

@@ -170,6 +170,26 @@ TEST_F(SettingsTest, DocumentsNestedTooDeepAreRefusedBeforeTheyAreBuilt) {
     EXPECT_EQ(Settings::demo.custom["b"][0], 1);
 }
 
+TEST_F(SettingsTest, AScriptJsonAboveItsLimitIsRefusedAtOnceAndTheSettingsBeforeStay) {
+    Settings::demo.length = 12.0;
+    Settings::limits.maxDemoSettingsMegabytes = 1;
+    // Just over a megabyte of custom data.
+    std::string big = R"({"length": 99, "custom": {"blob": ")" + std::string((1 << 20) + 1, 'x') + "\"}}";
+    std::string path = dir.write("script.json", big);
+    std::string failure;
+    bool loaded = true;
+    std::string log = test::captureOutput([&]() { loaded = DemoSettings::loadDemoSettings(path, failure); });
+    EXPECT_FALSE(loaded);
+    EXPECT_NE(log.find("Not reading demo settings file '" + path + "'"), std::string::npos) << log;
+    EXPECT_NE(log.find("at most 1 MB (limits.maxDemoSettingsMegabytes)"), std::string::npos) << log;
+    EXPECT_NE(failure.find("limits.maxDemoSettingsMegabytes"), std::string::npos) << failure;
+    EXPECT_EQ(Settings::demo.length, 12.0);
+
+    Settings::limits.maxDemoSettingsMegabytes = 2;
+    EXPECT_TRUE(DemoSettings::loadDemoSettings(path, failure)) << failure;
+    EXPECT_EQ(Settings::demo.length, 99.0);
+}
+
 TEST_F(SettingsTest, CountsWalkedUnitByUnitAreHeldToASaneMaximum) {
     std::string output = test::captureOutput([]() {
         EXPECT_TRUE(DemoSettings::loadDemoSettingsFromString(

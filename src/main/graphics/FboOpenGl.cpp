@@ -93,7 +93,8 @@ bool FboOpenGl::generate() {
         return false;
     }
 
-    // Generating again keeps the frame buffer and render buffer names: nothing is left behind.
+    // Generating again keeps the frame buffer's name: nothing is left behind. Depth is the depth
+    // texture (which shadows and shaders sample), so no render buffer is needed beside it.
     if (id == 0) {
         glGenFramebuffers(1, &id);
         if (id == 0) {
@@ -103,19 +104,6 @@ bool FboOpenGl::generate() {
         }
     }
     bind();
-
-    if (depthBuffer == 0) {
-        glGenRenderbuffers(1, &depthBuffer);
-        if (depthBuffer == 0) {
-            Graphics::getInstance().handleErrors();
-            LOG_ERROR("Could not create FBO render buffer. name:'%s'", getName().c_str());
-            unbind();
-            return false;
-        }
-    }
-    glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
-    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
 
     auto textureId = [](Texture* texture) -> GLuint {
         auto* openGl = dynamic_cast<TextureOpenGl*>(texture);
@@ -149,7 +137,6 @@ void FboOpenGl::bindTarget(const FboOpenGl* fbo) {
     GLuint framebuffer = fbo != nullptr ? fbo->id : 0;
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, fbo != nullptr ? fbo->depthBuffer : 0);
 }
 
 void FboOpenGl::bind() {
@@ -208,7 +195,7 @@ void FboOpenGl::textureUnbind() {
 }
 
 bool FboOpenGl::free() {
-    if (id == 0 && depthBuffer == 0 && colorTexture == nullptr && depthTexture == nullptr) {
+    if (id == 0 && colorTexture == nullptr && depthTexture == nullptr) {
         return true;
     }
     if (getHeld() == this) {
@@ -224,20 +211,15 @@ bool FboOpenGl::free() {
     colorTexture = nullptr;
     delete depthTexture;
     depthTexture = nullptr;
-    if (depthBuffer != 0) {
-        glDeleteRenderbuffers(1, &depthBuffer);
-    }
     GLuint freedId = id;
-    GLuint freedDepthBuffer = depthBuffer;
-    depthBuffer = 0;
     if (id != 0) {
         glDeleteFramebuffers(1, &id);
     }
     id = 0;
     LOG_DEBUG("Freed FBO. name:'%s'", getName().c_str());
     if (Graphics::getInstance().handleErrors()) {
-        LOG_ERROR("Could not cleanly free FBO. name:'%s' id:%u, depthBuffer:%u, dimensions:%ux%u, colorTexture:0x%p, depthTexture:0x%p",
-                  getName().c_str(), freedId, freedDepthBuffer, width, height, static_cast<void*>(colorTexture),
+        LOG_ERROR("Could not cleanly free FBO. name:'%s' id:%u, dimensions:%ux%u, colorTexture:0x%p, depthTexture:0x%p",
+                  getName().c_str(), freedId, width, height, static_cast<void*>(colorTexture),
                   static_cast<void*>(depthTexture));
         return false;
     }

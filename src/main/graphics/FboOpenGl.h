@@ -32,7 +32,6 @@ public:
     Texture* getDepthTexture() override { return depthTexture; }
 
     GLuint getId() const { return id; }
-    GLuint getDepthBufferId() const { return depthBuffer; }
     GLenum checkFramebufferStatus();
 
     static const std::vector<FboOpenGl*>& getBindStack() { return bindStack; }
@@ -45,7 +44,6 @@ private:
 
     GLuint id = 0;
     Texture* colorTexture = nullptr;
-    GLuint depthBuffer = 0;
     Texture* depthTexture = nullptr;
     unsigned width = 0;
     unsigned height = 0;

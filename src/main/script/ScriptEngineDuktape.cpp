@@ -3,6 +3,7 @@
 #include "Settings.h"
 #include "io/FileContents.h"
 #include "io/ManagedMemoryObject.h"
+#include "script/JsonToScript.h"
 #include "script/Script.h"
 #include "time/Watchdog.h"
 
@@ -408,31 +409,21 @@ bool ScriptEngineDuktape::checkScript(Script& script) {
 }
 
 void ScriptEngineDuktape::synchronizeSettings() {
-    std::string settings;
-    std::string demo;
-    try {
-        settings = Settings::serialize();
-        demo = DemoSettings::serialize();
-    } catch (const std::exception& e) {
-        LOG_ERROR("Could not serialize settings for scripts: %s", e.what());
-        return;
-    }
     if (context == nullptr) {
         return;
     }
-    // Decoded as JSON, not compiled as code: a demo's "custom" part may be megabytes, which the
-    // compiler takes minutes over (or refuses), while the JSON decoder reads it in one pass.
     struct Documents {
-        const std::string* settings;
-        const std::string* demo;
-    } documents{&settings, &demo};
+        nlohmann::json settings;
+        nlohmann::json demo;
+        bool replaced = false;
+    } documents{Settings::document(), DemoSettings::document()};
+    // Built from the parsed documents, never compiled as code nor decoded from text again: a
+    // demo's "custom" part may be megabytes (see JsonToScript.h).
     auto publish = [](duk_context* ctx, void* udata) -> duk_ret_t {
-        const Documents* documents = static_cast<const Documents*>(udata);
+        Documents* documents = static_cast<Documents*>(udata);
         duk_push_global_object(ctx);
-        duk_push_lstring(ctx, documents->settings->data(), documents->settings->size());
-        duk_json_decode(ctx, -1);
-        duk_push_lstring(ctx, documents->demo->data(), documents->demo->size());
-        duk_json_decode(ctx, -1);
+        documents->replaced = pushJsonToScript(ctx, documents->settings);
+        documents->replaced = pushJsonToScript(ctx, documents->demo) || documents->replaced;
         duk_put_prop_string(ctx, -2, "demo");
         duk_put_prop_string(ctx, -2, "Settings");
         duk_pop(ctx);
@@ -442,6 +433,12 @@ void ScriptEngineDuktape::synchronizeSettings() {
         LOG_ERROR("Could not give the settings to the scripts: %s", duk_safe_to_string(context, -1));
     }
     duk_pop(context);
+    // A project folder named in another encoding on the command line, say: said once.
+    static bool told = false;
+    if (documents.replaced && !told) {
+        told = true;
+        LOG_WARNING("A setting holds text that is not UTF-8; scripts see it with replacement characters");
+    }
 }
 
 bool ScriptEngineDuktape::callClassMethod(const char* className, const char* method, const char* argument) {

@@ -25,6 +25,18 @@ std::array<int, 4> viewport() {
     return {value[0], value[1], value[2], value[3]};
 }
 
+// The texture the frame buffer writes depth into; 0 when its depth is anything else.
+GLuint depthAttachment(FboOpenGl* fbo) {
+    GLint previous = integer(GL_READ_FRAMEBUFFER_BINDING);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo->getId());
+    GLint type = GL_NONE;
+    GLint name = 0;
+    glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+    return type == GL_TEXTURE ? static_cast<GLuint>(name) : 0;
+}
+
 std::array<int, 2> textureSize(Texture* texture) {
     auto* openGl = dynamic_cast<TextureOpenGl*>(texture);
     GLint width = 0;
@@ -72,7 +84,8 @@ TEST_F(FboOpenGlTest, SizedToTheLetterboxedCanvasOfTheWindow) {
     EXPECT_EQ(textureSize(fbo->getDepthTexture()), (std::array<int, 2>{320, 180}));
     EXPECT_EQ(fbo->getColorTexture()->getFilter(), TextureFilter::MIPMAP);
     EXPECT_EQ(fbo->getDepthTexture()->getFormat(), TextureFormat::DEPTH_COMPONENT);
-    EXPECT_NE(fbo->getDepthBufferId(), 0u);
+    // Depth goes into the depth texture itself: no render buffer of the canvas's size beside it.
+    EXPECT_EQ(depthAttachment(fbo), dynamic_cast<TextureOpenGl*>(fbo->getDepthTexture())->getId());
     EXPECT_NE(log.find("Created FBO. name:'first' id:" + std::to_string(fbo->getId()) + " dimensions:320x180, colorTexture:0x"),
               std::string::npos)
         << log;
@@ -91,10 +104,8 @@ TEST_F(FboOpenGlTest, UnbindRestoresTheOuterTargetThenTheWindow) {
     b->unbind();
     EXPECT_EQ(integer(GL_DRAW_FRAMEBUFFER_BINDING), static_cast<GLint>(a->getId()));
     EXPECT_EQ(integer(GL_READ_FRAMEBUFFER_BINDING), static_cast<GLint>(a->getId()));
-    EXPECT_EQ(integer(GL_RENDERBUFFER_BINDING), static_cast<GLint>(a->getDepthBufferId()));
     a->unbind();
     EXPECT_EQ(integer(GL_DRAW_FRAMEBUFFER_BINDING), 0);
-    EXPECT_EQ(integer(GL_RENDERBUFFER_BINDING), 0);
 
     testing::internal::CaptureStdout();
     a->unbind();
@@ -141,7 +152,6 @@ TEST_F(FboOpenGlTest, GeneratingAfterACanvasResizeResizesTheSameObjects) {
     Texture* color = fbo->getColorTexture();
     Texture* depth = fbo->getDepthTexture();
     GLuint id = fbo->getId();
-    GLuint depthBuffer = fbo->getDepthBufferId();
     GLuint colorId = dynamic_cast<TextureOpenGl*>(color)->getId();
 
     Settings::window.setWindowDimensions(160, 160);
@@ -149,17 +159,12 @@ TEST_F(FboOpenGlTest, GeneratingAfterACanvasResizeResizesTheSameObjects) {
     EXPECT_EQ(fbo->getColorTexture(), color);
     EXPECT_EQ(fbo->getDepthTexture(), depth);
     EXPECT_EQ(fbo->getId(), id);
-    EXPECT_EQ(fbo->getDepthBufferId(), depthBuffer);
+    EXPECT_EQ(depthAttachment(fbo), dynamic_cast<TextureOpenGl*>(depth)->getId());
     EXPECT_EQ(dynamic_cast<TextureOpenGl*>(color)->getId(), colorId);
     EXPECT_EQ(fbo->getWidth(), 160u);
     EXPECT_EQ(fbo->getHeight(), 90u);
     EXPECT_EQ(textureSize(color), (std::array<int, 2>{160, 90}));
     EXPECT_EQ(textureSize(depth), (std::array<int, 2>{160, 90}));
-    GLint renderbufferHeight = 0;
-    glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
-    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &renderbufferHeight);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    EXPECT_EQ(renderbufferHeight, 90);
 
     // The same size again changes nothing.
     ASSERT_TRUE(fbo->generate());
@@ -182,7 +187,6 @@ TEST_F(FboOpenGlTest, FreeReleasesEverythingEvenWhileBound) {
     EXPECT_EQ(fbo->getColorTexture(), nullptr);
     EXPECT_EQ(fbo->getDepthTexture(), nullptr);
     EXPECT_EQ(fbo->getId(), 0u);
-    EXPECT_EQ(fbo->getDepthBufferId(), 0u);
     EXPECT_FALSE(glIsFramebuffer(id));
     ASSERT_EQ(FboOpenGl::getBindStack().size(), 1u);
     EXPECT_EQ(integer(GL_DRAW_FRAMEBUFFER_BINDING), static_cast<GLint>(outer->getId()));

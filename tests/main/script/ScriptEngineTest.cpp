@@ -233,6 +233,18 @@ TEST_F(ScriptEngineTest, SettingsAreMirroredIntoTheScripts) {
     EXPECT_EQ(value("typeof Settings.showMenu"), "boolean");
 }
 
+TEST_F(ScriptEngineTest, CustomSettingsReachTheScriptsValueForValue) {
+    // Every kind of JSON value, nested, as JSON.stringify writes it back (keys in the order the
+    // settings keep them).
+    const char* const document =
+        R"({"a":[1,-2,0.5,9007199254740992,true,false,null,"text",[],{}],"b":{"c":{"d":["é中"]}},"e":""})";
+    Settings::demo.custom = nlohmann::json::parse(document);
+    engine.synchronizeSettings();
+    EXPECT_EQ(value("JSON.stringify(Settings.demo.custom)"), document);
+    EXPECT_EQ(value("Settings.demo.custom.a.length"), "10");
+    EXPECT_EQ(value("Array.isArray(Settings.demo.custom.a[8])"), "true");
+}
+
 TEST_F(ScriptEngineTest, SettingsWithLineSeparatorCharactersStillReachTheScripts) {
     Settings::demo.title = "one\xE2\x80\xA8two\xE2\x80\xA9three";
     std::string log = capture([&]() { engine.synchronizeSettings(); });
