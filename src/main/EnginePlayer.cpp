@@ -128,13 +128,14 @@ EnginePlayer::EnginePlayer()
     Recorder::setTarget(this);
     fileRefreshManager->setTarget(this);
     TransformationMatrix::setCameraSource([this](CameraView& view) {
-        view.verticalFov = activeCamera->getHorizontalFov();
-        view.aspectRatio = activeCamera->getAspectRatio();
-        view.clipPlaneNear = activeCamera->getClipPlaneNear();
-        view.clipPlaneFar = activeCamera->getClipPlaneFar();
-        view.position = activeCamera->getPosition();
-        view.lookAt = activeCamera->getLookAt();
-        view.up = activeCamera->getUp();
+        const Camera& camera = viewedCamera();
+        view.verticalFov = camera.getHorizontalFov();
+        view.aspectRatio = camera.getAspectRatio();
+        view.clipPlaneNear = camera.getClipPlaneNear();
+        view.clipPlaneFar = camera.getClipPlaneFar();
+        view.position = camera.getPosition();
+        view.lookAt = camera.getLookAt();
+        view.up = camera.getUp();
         return true;
     });
     // A float uniform named like a sync track follows the track (the table's last row).
@@ -182,10 +183,16 @@ void EnginePlayer::addUniformRows() {
     auto toArray = [](const Vector3& vector) {
         return std::array<float, 3>{static_cast<float>(vector.x), static_cast<float>(vector.y), static_cast<float>(vector.z)};
     };
-    UniformTable::add(uniformRow::vec3("camera.position", [this, toArray]() { return toArray(activeCamera->getPosition()); }, this,
+    UniformTable::add(uniformRow::vec3("camera.position", [this, toArray]() { return toArray(viewedCamera().getPosition()); }, this,
                                        UniformType::ANY));
-    UniformTable::add(uniformRow::vec3("camera.lookAt", [this, toArray]() { return toArray(activeCamera->getLookAt()); }, this,
+    UniformTable::add(uniformRow::vec3("camera.lookAt", [this, toArray]() { return toArray(viewedCamera().getLookAt()); }, this,
                                        UniformType::ANY));
+}
+
+const Camera& EnginePlayer::viewedCamera() const {
+    // The tool's fly camera stands in for the scripts' camera, never for a light's in its shadow pass.
+    const Camera* fly = activeCamera == defaultCamera ? editorGui->cameraOverride() : nullptr;
+    return fly != nullptr ? *fly : *activeCamera;
 }
 
 EnginePlayer::~EnginePlayer() {

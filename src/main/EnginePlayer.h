@@ -107,6 +107,7 @@ public:
     double syncRowsPerSecond() const override;
     std::string syncTracksOwner() const override;
     void syncTrackFilesWritten(const std::vector<std::string>& paths) override;
+    const Camera& scriptedCamera() const override { return *defaultCamera; }
     // A picture, video, model or font that had failed now loads: the demo's scripts run again,
     // so the definitions that got a placeholder for it show it.
     void brokenFilesMended(const std::vector<File*>& files) override;
@@ -118,6 +119,8 @@ public:
     // The player's own camera, which scripts move; the active one is the shadow renderer's
     // while a shadow pass draws.
     Camera* getDefaultCamera() override { return defaultCamera; }
+    // What 3D drawing looks through: the active camera, or the editor's fly camera in its place.
+    const Camera& viewedCamera() const;
     // The shadow-map renderer; its map exists between init() and exit().
     Shadow* getShadow() { return shadow; }
 

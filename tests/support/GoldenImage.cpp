@@ -123,6 +123,33 @@ std::string goldenPath(const std::string& name) {
     return std::string(ENGINE_SOURCE_DIR) + "/tests/data/golden/" + name + ".png";
 }
 
+PictureDifference comparePictures(const RgbaImage& actual, const RgbaImage& expected, int tolerance) {
+    PictureDifference result;
+    if (actual.width != expected.width || actual.height != expected.height) {
+        result.differing = std::max(actual.width * actual.height, expected.width * expected.height);
+        return result;
+    }
+    for (int y = 0; y < actual.height; y++) {
+        for (int x = 0; x < actual.width; x++) {
+            std::array<int, 4> a = actual.at(x, y);
+            std::array<int, 4> e = expected.at(x, y);
+            int difference = 0;
+            for (size_t channel = 0; channel < 4; channel++) {
+                difference = std::max(difference, std::abs(a[channel] - e[channel]));
+            }
+            if (difference > tolerance) {
+                result.differing++;
+            }
+            if (difference > result.worst) {
+                result.worst = difference;
+                result.worstX = x;
+                result.worstY = y;
+            }
+        }
+    }
+    return result;
+}
+
 ::testing::AssertionResult matchesGolden(const RgbaImage& actual, const std::string& name, int tolerance) {
     std::string path = goldenPath(name);
     if (actual.empty()) {
@@ -146,28 +173,11 @@ std::string goldenPath(const std::string& name) {
         return ::testing::AssertionFailure() << "size " << actual.width << "x" << actual.height << " differs from the reference's "
                                              << expected.width << "x" << expected.height << " (" << path << ")";
     }
-    int differing = 0;
-    int worst = 0;
-    int worstX = 0;
-    int worstY = 0;
-    for (int y = 0; y < actual.height; y++) {
-        for (int x = 0; x < actual.width; x++) {
-            std::array<int, 4> a = actual.at(x, y);
-            std::array<int, 4> e = expected.at(x, y);
-            int difference = 0;
-            for (size_t channel = 0; channel < 4; channel++) {
-                difference = std::max(difference, std::abs(a[channel] - e[channel]));
-            }
-            if (difference > tolerance) {
-                differing++;
-            }
-            if (difference > worst) {
-                worst = difference;
-                worstX = x;
-                worstY = y;
-            }
-        }
-    }
+    const PictureDifference difference = comparePictures(actual, expected, tolerance);
+    const int differing = difference.differing;
+    const int worst = difference.worst;
+    const int worstX = difference.worstX;
+    const int worstY = difference.worstY;
     if (differing > 0) {
         writeRgbaPng(actual, actualPath);
         return ::testing::AssertionFailure() << differing << " pixel(s) differ by more than " << tolerance << " from " << path

@@ -41,6 +41,17 @@ bool writeRgbaPng(const RgbaImage& image, const std::string& path);
 // The reference file of a name.
 std::string goldenPath(const std::string& name);
 
+// How far apart two pictures of one size are: the pixels with a channel more than the
+// tolerance apart, and the worst such difference and where (pictures of two sizes differ in
+// every pixel).
+struct PictureDifference {
+    int differing = 0;
+    int worst = 0;
+    int worstX = 0;
+    int worstY = 0;
+};
+PictureDifference comparePictures(const RgbaImage& actual, const RgbaImage& expected, int tolerance = 6);
+
 // Every channel of every pixel within `tolerance` of the reference named `name`; in update
 // mode the reference is rewritten with `actual` instead.
 ::testing::AssertionResult matchesGolden(const RgbaImage& actual, const std::string& name, int tolerance = 6);

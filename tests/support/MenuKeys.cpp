@@ -12,6 +12,18 @@ void pressKey(SDL_Scancode scancode, SDL_Keycode key) {
     SDL_PushEvent(&event);
 }
 
+void pushKey(SDL_Scancode scancode, SDL_Keycode key, bool down, SDL_Keymod mods) {
+    SDL_SetModState(mods);
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = scancode;
+    event.key.keysym.sym = key;
+    event.key.keysym.mod = static_cast<Uint16>(mods);
+    SDL_PushEvent(&event);
+}
+
 void pushMouseMotion(SDL_Window* window, int x, int y) {
     SDL_Event event;
     SDL_zero(event);

@@ -9,6 +9,12 @@ namespace test {
 // A key held down: the menu reads it in the frame after the event.
 void pressKey(SDL_Scancode scancode, SDL_Keycode key);
 
+// A key going down or up with the modifiers `mods` held. Dear ImGui's SDL back end reads the
+// modifiers from SDL's state, which pushed events do not change: they are set here and stay
+// set until the caller puts them back (SDL_SetModState(KMOD_NONE)) after the frame that reads
+// the event.
+void pushKey(SDL_Scancode scancode, SDL_Keycode key, bool down, SDL_Keymod mods = KMOD_NONE);
+
 // The pointer moved to (x, y) of `window`, as SDL reports it.
 void pushMouseMotion(SDL_Window* window, int x, int y);
 // A mouse button pressed or let go at (x, y) of `window`. The editor's back end takes a

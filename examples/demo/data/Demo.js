@@ -117,8 +117,10 @@ Demo.prototype.initStage = function() {
                      z: "{return 5 * Math.sin(beats() * Math.PI / 8);}"}],
          ambientColor: [{r: 0, g: 0, b: 0}], diffuseColor: [{r: 40, g: 160, b: 255}],
          specularColor: [{r: 120, g: 220, b: 255}]},
-        // The camera follows the Rocket tracks through orbit().
-        {start: 0, duration: 22, layer: 1, camera: "stage", perspective: [{fov: 50, near: 0.1, far: 100}],
+        // The camera follows the Rocket tracks through orbit(). With `tracks: true` it also
+        // reads the tracks "stage:pos.x" ... "stage:fov", which the tool's fly camera writes
+        // (Ctrl+G, then K): from a track's first key on, its value replaces the orbit's.
+        {start: 0, duration: 22, layer: 1, camera: "stage", tracks: true, perspective: [{fov: 50, near: 0.1, far: 100}],
          position: [{x: "{return orbit('x');}", y: "{return orbit('y');}", z: "{return orbit('z');}"}],
          target: [{x: 0, y: 1.4, z: 0}]},
 

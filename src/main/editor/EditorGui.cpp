@@ -3,6 +3,7 @@
 //   the menu bar ..................... showEditorMenuBar, showViewMenu, showAudioSyncMenu, saveSettings
 //   popups and windows of the menus .. showNewSyncVariable, showActiveCamera, showDocumentation,
 //                                      showScriptReference, showAbout, showExportVideo
+//   the fly camera's view ............ cameraOverride
 //   quitting with unsaved edits ...... confirmQuit, showQuitQuestion
 
 #include "editor/EditorGui.h"
@@ -113,6 +114,7 @@ void EditorGui::render() {
     // window.
     const EditorTiles tiles = EditorLayout::tile(windowHeight, menuBarSize.y, demoScreenView && canvas != nullptr,
                                                  timelineView, trackPanelView, demoScreenHeight);
+    FlyCameraTool::Picture picture;
     if (demoScreenView && canvas != nullptr) {
         // Made each frame from the canvas, so a canvas that changed size keeps its shape.
         TextureScreenWidget current(*canvas);
@@ -121,6 +123,7 @@ void EditorGui::render() {
         current.setWindowPosition(0.0f, tiles.picture.top);
         current.setWindowSize(windowWidth, tiles.picture.height);
         current.Draw("Demo screen", &demoScreenView);
+        picture = FlyCameraTool::Picture{current.getPictureMin(), current.getPictureMax(), current.isPictureHovered()};
     }
     // The track panel reads the timeline's view even while the timeline is hidden.
     if (timeline == nullptr) {
@@ -139,6 +142,8 @@ void EditorGui::render() {
         trackPanel.Draw("Tracks", &trackPanelView, player, timeline->getView(), timeline->getTrackOrigin().x, axisWidth);
     }
     showResourceWindows();
+    // Once the picture is drawn: whether the pointer is over it is known then.
+    flyCamera.update(player, trackPanel.getModel(), picture);
     showActiveCamera();
     showDocumentation();
     showScriptReference();
@@ -298,6 +303,9 @@ void EditorGui::showViewMenu() {
     ImGui::MenuItem("Demo screen grid", nullptr, &demoScreenGrid);
     if (ImGui::BeginMenu("Camera")) {
         ImGui::MenuItem("Active camera", nullptr, &activeCameraView);
+        if (ImGui::MenuItem("Fly camera", "Ctrl+G", flyCamera.isFlying())) {
+            flyCamera.toggle(player);
+        }
         ImGui::EndMenu();
     }
     cacheMenu<Image>(menuImages);
@@ -527,6 +535,11 @@ void EditorGui::showExportVideo() {
     ImGui::Text("RAW output size: %.2f MB", recorder != nullptr ? recorder->getOutputSize() : 0.0);
     ImGui::ProgressBar(recorder != nullptr ? static_cast<float>(recorder->getProgress()) : 0.0f, ImVec2(-1.0f, 0.0f));
     ImGui::EndPopup();
+}
+
+const Camera* EditorGui::cameraOverride() const {
+    // Switched off with the editor, and back on with it, where it was.
+    return Settings::gui.tool && Settings::gui.editor ? flyCamera.cameraOverride() : nullptr;
 }
 
 bool EditorGui::confirmQuit() {

@@ -1,15 +1,17 @@
 #pragma once
 // The editor overlay of tool mode: a menu bar, the canvas in the "Demo screen" window, the
 // "Timeline" with the song's waveform and the play position, the "Tracks" panel that edits the
-// sync tracks (and asks before the tool quits with edits unsaved), and the windows the menus open
-// (images, frame buffers, script and shader sources, the uniforms of shader programs, the
-// active camera, the documentation, the about box and the video export dialog). Drawn on
+// sync tracks (and asks before the tool quits with edits unsaved), the fly camera over the
+// picture, and the windows the menus open (images, frame buffers, script and shader sources,
+// the uniforms of shader programs, the active camera, the documentation, the about box and
+// the video export dialog). Drawn on
 // Dear ImGui over the cleared window instead of the canvas; the player calls render() once per
 // frame in editor mode. The player makes it and it reaches what the player owns through
 // PlayerControls alone. Its state lives as long as the player, so switching
 // the editor off and on again finds the windows as they were. Main thread only.
 
 #include "capture/EncoderCommand.h"
+#include "editor/FlyCameraTool.h"
 #include "editor/MarkdownView.h"
 #include "editor/PlayerControls.h"
 #include "editor/TimelineWidget.h"
@@ -35,6 +37,10 @@ public:
     // The timeline panel; null until it was first shown.
     TimelineWidget* getTimeline() { return timeline.get(); }
     TrackPanel& getTrackPanel() { return trackPanel; }
+    FlyCameraTool& getFlyCamera() { return flyCamera; }
+    // The camera the picture is seen through instead of the demo's own, in the editor only;
+    // null when the fly camera is off.
+    const Camera* cameraOverride() const;
     // The player asks before it quits: true when it may (no unsaved track edits, or the author
     // chose to save or drop them); false opens the question (save, discard, cancel) in the
     // editor, shown for it, and the quit waits for the answer.
@@ -89,6 +95,7 @@ private:
     std::unique_ptr<MarkdownView> scriptReference;
     std::unique_ptr<TimelineWidget> timeline;
     TrackPanel trackPanel;
+    FlyCameraTool flyCamera;
     // The quit question is to open in the next frame; the author has answered it.
     bool askQuit = false;
     bool quitAnswered = false;

@@ -1,12 +1,14 @@
 #pragma once
 // What the tool's panels may ask of the player, and nothing more: the demo time, moving and
 // pausing it, the loop range, the demo's length and tempo, its song, its definitions and its
-// sync tracks; the window and the canvas they show, the broken files, screenshots and exports.
-// The player implements it, makes the editor with it and stays the frame loop; the panels never
-// reach into it otherwise.
+// sync tracks; the window and the canvas they show, the camera the demo's scripts set, the
+// broken files, screenshots and exports. The player implements it, makes the editor with it and
+// stays the frame loop; the panels never reach into it otherwise.
 
 #include "script/DefinitionSummary.h"
 
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +51,18 @@ public:
     // Who owns the tracks when it is not the tool: "the sync editor at host:port" while one
     // is connected, the project file when the tracks come from one. Empty: edited here.
     virtual std::string syncTracksOwner() const = 0;
+    // The whole sync row at the play position, as the sync device counts rows.
+    int32_t playRow() const {
+        // The device forgives this much rounding from seconds to rows.
+        return clampRow(std::floor(currentTime() * syncRowsPerSecond() + 1e-6));
+    }
+    // A row number a key can have: 0 for negative or NaN, at most INT32_MAX.
+    static int32_t clampRow(double row) {
+        if (!(row >= 0.0)) {
+            return 0;
+        }
+        return row >= static_cast<double>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(row);
+    }
     // The tool wrote these track files itself: the hot-reload watcher is not to read them back
     // over edits made since.
     virtual void syncTrackFilesWritten(const std::vector<std::string>& paths) = 0;
@@ -68,4 +82,8 @@ public:
     // The export the loop runs after the current frame; null when none is armed or running.
     virtual Recorder* getRecorder() = 0;
     virtual void startCapture(std::unique_ptr<Recorder> recorder) = 0;
+
+    // The camera as the demo's scripts set it in the last frame drawn; its name is that of the
+    // camera definition that set it, empty when none did.
+    virtual const Camera& scriptedCamera() const = 0;
 };

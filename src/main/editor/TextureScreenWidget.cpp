@@ -70,6 +70,9 @@ void TextureScreenWidget::drawContents() {
         // OpenGL textures start at the bottom row.
         ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(textureId)), ImVec2(picture.width, picture.height),
                      ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f));
+        pictureMin = ImGui::GetItemRectMin();
+        pictureMax = ImGui::GetItemRectMax();
+        pictureHovered = ImGui::IsItemHovered();
         if (opaque) {
             drawList->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
         }

@@ -23,6 +23,11 @@ public:
     void setTiled(bool tiled_) { tiled = tiled_; }
     // `open` is the window's close box.
     void Draw(const std::string& title, bool* open);
+    // Where the texture was drawn, in window pixels (empty when it was not), and whether the
+    // pointer is over it and nothing in front of it.
+    ImVec2 getPictureMin() const { return pictureMin; }
+    ImVec2 getPictureMax() const { return pictureMax; }
+    bool isPictureHovered() const { return pictureHovered; }
 
 private:
     void placeAtHalfWindow();
@@ -41,4 +46,7 @@ private:
     int gridSpacingY = 50;
     ImVec2 position;
     ImVec2 size;
+    ImVec2 pictureMin;
+    ImVec2 pictureMax;
+    bool pictureHovered = false;
 };

@@ -107,7 +107,10 @@ void TrackEditModel::adopt(const SyncTrack& track) {
 }
 
 void TrackEditModel::dropSteps(const std::string& track) {
-    auto ofTrack = [&track](const Step& step) { return step.track == track; };
+    // A step that touched the track goes whole: undoing only its other tracks would be half an edit.
+    auto ofTrack = [&track](const Step& step) {
+        return std::any_of(step.changes.begin(), step.changes.end(), [&track](const TrackChange& change) { return change.track == track; });
+    };
     undoSteps.erase(std::remove_if(undoSteps.begin(), undoSteps.end(), ofTrack), undoSteps.end());
     redoSteps.erase(std::remove_if(redoSteps.begin(), redoSteps.end(), ofTrack), redoSteps.end());
 }
@@ -133,9 +136,9 @@ bool TrackEditModel::apply(const std::string& track, std::vector<SyncKey> keys) 
     if (moving) {
         endMove();
     }
-    Step step{track, target->getKeys(), std::move(keys)};
-    setTrackKeys(track, step.after);
-    undoSteps.push_back(std::move(step));
+    TrackChange change{track, target->getKeys(), std::move(keys)};
+    setTrackKeys(track, change.after);
+    undoSteps.push_back(Step{{std::move(change)}});
     redoSteps.clear();
     return true;
 }
@@ -191,6 +194,37 @@ bool TrackEditModel::moveKey(const std::string& track, int32_t fromRow, int32_t 
     return movedKeys(keys, fromRow, toRow) && apply(track, std::move(keys));
 }
 
+bool TrackEditModel::setKeys(const std::vector<std::pair<std::string, SyncKey>>& keys) {
+    if (!isEditable()) {
+        return false;
+    }
+    Step step;
+    for (const auto& [name, key] : keys) {
+        SyncTrack* target = findTrack(name);
+        if (target == nullptr) {
+            target = device->getTrack(name);
+            adopt(*target);
+        }
+        std::vector<SyncKey> after = target->getKeys();
+        putKey(after, key);
+        if (!sameKeys(target->getKeys(), after)) {
+            step.changes.push_back(TrackChange{name, target->getKeys(), std::move(after)});
+        }
+    }
+    if (step.changes.empty()) {
+        return false;
+    }
+    if (moving) {
+        endMove();
+    }
+    for (const TrackChange& change : step.changes) {
+        setTrackKeys(change.track, change.after);
+    }
+    undoSteps.push_back(std::move(step));
+    redoSteps.clear();
+    return true;
+}
+
 bool TrackEditModel::beginMove(const std::string& track, int32_t row) {
     if (moving) {
         endMove();
@@ -231,7 +265,7 @@ void TrackEditModel::endMove() {
     if (target == nullptr || sameKeys(moveStart, target->getKeys())) {
         return;
     }
-    undoSteps.push_back(Step{moveTrack, std::move(moveStart), target->getKeys()});
+    undoSteps.push_back(Step{{TrackChange{moveTrack, std::move(moveStart), target->getKeys()}}});
     redoSteps.clear();
 }
 
@@ -242,7 +276,9 @@ bool TrackEditModel::undo() {
     }
     Step step = std::move(undoSteps.back());
     undoSteps.pop_back();
-    setTrackKeys(step.track, step.before);
+    for (const TrackChange& change : step.changes) {
+        setTrackKeys(change.track, change.before);
+    }
     redoSteps.push_back(std::move(step));
     return true;
 }
@@ -254,7 +290,9 @@ bool TrackEditModel::redo() {
     }
     Step step = std::move(redoSteps.back());
     redoSteps.pop_back();
-    setTrackKeys(step.track, step.after);
+    for (const TrackChange& change : step.changes) {
+        setTrackKeys(change.track, change.after);
+    }
     undoSteps.push_back(std::move(step));
     return true;
 }

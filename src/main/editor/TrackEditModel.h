@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class SyncDevice;
@@ -37,6 +38,9 @@ public:
     bool setValue(const std::string& track, int32_t row, float value);
     bool setInterpolation(const std::string& track, int32_t row, SyncInterpolation interpolation);
     bool moveKey(const std::string& track, int32_t fromRow, int32_t toRow);
+    // One key on each of several tracks, as one undo step; a track that does not exist is made
+    // first (read from its file when it has one). False when nothing changed.
+    bool setKeys(const std::vector<std::pair<std::string, SyncKey>>& keys);
 
     // A drag: the key follows every moveTo (seen by the next frame), a key it passes over
     // stays, and endMove() makes the whole drag one undo step.
@@ -59,10 +63,14 @@ public:
     bool save(std::vector<std::string>& written);
 
 private:
-    struct Step {
+    struct TrackChange {
         std::string track;
         std::vector<SyncKey> before;
         std::vector<SyncKey> after;
+    };
+    // What one undo takes back: most edits change one track, a kept camera shot several.
+    struct Step {
+        std::vector<TrackChange> changes;
     };
     struct Followed {
         // What the track held when the model last looked or changed it.

@@ -41,8 +41,6 @@ const ImU32 INTERPOLATION_COLOURS[] = {IM_COL32(235, 235, 235, 255), IM_COL32(11
 // A press this close (in pixels, across) to a key takes the key.
 constexpr float KEY_GRAB = 6.0f;
 constexpr float KEY_RADIUS = 4.5f;
-// Rounding from seconds to rows forgives this much, as the sync device's row does.
-constexpr double WHOLE_ROW_TOLERANCE = 1e-6;
 
 // FNV-1a over every key of every track: a change anywhere changes it.
 uint64_t keysFingerprint(const SyncDevice& device) {
@@ -62,13 +60,6 @@ uint64_t keysFingerprint(const SyncDevice& device) {
         }
     }
     return hash;
-}
-
-int32_t clampRow(double row) {
-    if (!(row >= 0.0)) {
-        return 0;
-    }
-    return row >= static_cast<double>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(row);
 }
 
 }  // namespace
@@ -137,7 +128,7 @@ bool TrackPanel::save(PlayerControls& player) {
 }
 
 void TrackPanel::addKeyAtPlayPosition(PlayerControls& player) {
-    addKey(player, clampRow(std::floor(player.currentTime() * rowsPerSecond + WHOLE_ROW_TOLERANCE)));
+    addKey(player, player.playRow());
 }
 
 void TrackPanel::addKey(PlayerControls& player, int32_t row) {
@@ -420,7 +411,7 @@ void TrackPanel::handleLaneMouse(PlayerControls& player, const Lane& lane, Timel
     if (io.KeyCtrl) {
         seconds = TimelineView::snapToBeat(seconds, player.beatsPerMinute());
     }
-    const int32_t rowAtMouse = clampRow(std::round(seconds * rowsPerSecond));
+    const int32_t rowAtMouse = PlayerControls::clampRow(std::round(seconds * rowsPerSecond));
 
     if (ImGui::IsItemActivated() && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
         selectedTrack = lane.track;

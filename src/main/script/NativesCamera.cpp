@@ -70,6 +70,14 @@ duk_ret_t duk_setCameraUpVector(duk_context* ctx) {
     return 0;
 }
 
+duk_ret_t duk_setCameraName(duk_context* ctx) {
+    const char* name = duk_is_string(ctx, 0) ? duk_get_string(ctx, 0) : "";
+    if (Camera* active = camera()) {
+        active->setName(name);
+    }
+    return 0;
+}
+
 const NativeFunction CAMERA_FUNCTIONS[] = {
     {"getCameraAspectRatio", duk_getCameraAspectRatio, 0,
      "",
@@ -91,6 +99,10 @@ const NativeFunction CAMERA_FUNCTIONS[] = {
      "x, y, z",
      "nothing",
      "Sets the camera's up direction."},
+    {"setCameraName", duk_setCameraName, 1,
+     "name",
+     "nothing",
+     "Names the camera definition that sets the player's camera (anything but a string clears it); the tool's fly camera keeps shots in that name's tracks."},
 };
 
 }  // namespace

@@ -42,6 +42,17 @@ duk_ret_t duk_syncEditorGetTrackCurrentValue(duk_context* ctx) {
     return 1;
 }
 
+duk_ret_t duk_syncEditorGetTrackKeyedValue(duk_context* ctx) {
+    const SyncTrack* track = ScriptEngineDuktape::getHandleObject<SyncTrack>(ctx, 0, "syncEditorGetTrackKeyedValue");
+    const SyncRocket& sync = SyncRocket::getInstance();
+    // The row as the device counts whole rows: a key on this row counts from its first moment.
+    if (track == nullptr || track->getKeys().empty() || track->getKeys().front().row > sync.getRow() + 1e-6) {
+        return 0;
+    }
+    duk_push_number(ctx, sync.getSyncTrackCurrentValue(track));
+    return 1;
+}
+
 const NativeFunction SYNC_EDITOR_FUNCTIONS[] = {
     {"syncEditorSetRowsPerBeat", duk_syncEditorSetRowsPerBeat, 1,
      "rows",
@@ -59,6 +70,10 @@ const NativeFunction SYNC_EDITOR_FUNCTIONS[] = {
      "ptr",
      "the track's value at the current row, 0 for a stale or null track",
      "Reads a sync track's current value."},
+    {"syncEditorGetTrackKeyedValue", duk_syncEditorGetTrackKeyedValue, 1,
+     "ptr",
+     "the track's value at the current row from its first key on; undefined before it, without keys, or for a stale or null track",
+     "Reads a sync track's current value where its keys say something."},
 };
 
 }  // namespace

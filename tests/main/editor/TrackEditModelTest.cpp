@@ -1,7 +1,8 @@
 // The track panel's edit model without a window: every edit is one undo step that gives back
 // the keys exactly, a drag passing over a key leaves it, saving writes only the tracks that
-// changed (and the file's own bytes again once the edits are undone), and while someone else
-// owns the tracks nothing is edited or written.
+// changed (and the file's own bytes again once the edits are undone), keys set on several
+// tracks at once (a kept camera shot) are one step, and while someone else owns the tracks
+// nothing is edited or written.
 
 #include "editor/TrackEditModel.h"
 #include "support/ProjectFolder.h"
@@ -120,6 +121,33 @@ TEST_F(TrackEditModelTest, ADragIsOneStepAndLeavesTheKeysItPassesOver) {
     EXPECT_FALSE(model.canUndo());
 }
 
+TEST_F(TrackEditModelTest, KeysOnSeveralTracksAreOneStepAndTracksMissingAreMadeFromTheirFiles) {
+    // "cam:fov" has a file but no track yet; "cam:pos.x" has neither.
+    project.write("data/sync/sync_cam:fov.track", trackBytes({{0, 45.0f, STEP}}));
+    const std::string fade = keysOf("fade");
+    ASSERT_TRUE(model.setKeys({{"fade", {8, 0.75f, LINEAR}}, {"cam:pos.x", {8, 1.5f, LINEAR}}, {"cam:fov", {8, 50.0f, LINEAR}}}));
+    const std::string fadeAfter = describe({{0, 0.0f, LINEAR}, {8, 0.75f, LINEAR}, {16, 1.0f, STEP}});
+    const std::string fovAfter = describe({{0, 45.0f, STEP}, {8, 50.0f, LINEAR}});
+    EXPECT_EQ(keysOf("fade"), fadeAfter);
+    EXPECT_EQ(keysOf("cam:pos.x"), describe({{8, 1.5f, LINEAR}}));
+    EXPECT_EQ(keysOf("cam:fov"), fovAfter);
+
+    ASSERT_TRUE(model.undo());
+    EXPECT_FALSE(model.canUndo()) << "one step";
+    EXPECT_EQ(keysOf("fade"), fade);
+    EXPECT_EQ(keysOf("cam:pos.x"), "");
+    EXPECT_EQ(keysOf("cam:fov"), describe({{0, 45.0f, STEP}}));
+    EXPECT_FALSE(model.hasUnsavedEdits()) << "the made tracks hold what their files hold";
+    ASSERT_TRUE(model.redo());
+    EXPECT_EQ(keysOf("cam:fov"), fovAfter);
+
+    ASSERT_TRUE(model.save(written));
+    EXPECT_EQ(written.size(), 3u);
+    EXPECT_EQ(fileOf("cam:pos.x"), trackBytes({{8, 1.5f, LINEAR}})) << "a new track file";
+    EXPECT_EQ(fileOf("cam:fov"), trackBytes({{0, 45.0f, STEP}, {8, 50.0f, LINEAR}}));
+    EXPECT_FALSE(model.setKeys({{"cam:pos.x", {8, 1.5f, LINEAR}}})) << "the same keys again are no edit";
+}
+
 TEST_F(TrackEditModelTest, SavingWritesTheChangedTracksAndUndoneEditsGiveTheFilesBytesBack) {
     const std::string twist = fileOf("twist");
     ASSERT_TRUE(model.setKey("fade", {4, 0.25f, RAMP}));
@@ -157,6 +185,8 @@ TEST_F(TrackEditModelTest, WhileAnotherOwnsTheTracksNothingIsEditedOrWritten) {
     EXPECT_FALSE(model.isEditable());
     EXPECT_FALSE(model.hasUnsavedEdits()) << "nothing the tool could save";
     EXPECT_FALSE(model.setKey("fade", {2, 1.0f, STEP}));
+    EXPECT_FALSE(model.setKeys({{"fade", {2, 1.0f, STEP}}, {"new", {2, 1.0f, STEP}}}));
+    EXPECT_EQ(device.findTrack("new"), nullptr) << "no track made either";
     EXPECT_FALSE(model.deleteKey("fade", 4));
     EXPECT_FALSE(model.beginMove("fade", 4));
     EXPECT_FALSE(model.undo()) << "the steps went with the tracks";

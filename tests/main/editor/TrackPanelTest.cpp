@@ -107,16 +107,8 @@ protected:
         frame();
     }
     void key(SDL_Scancode scancode, SDL_Keycode sym, SDL_Keymod mods = KMOD_NONE) {
-        SDL_SetModState(mods);
         for (bool down : {true, false}) {
-            SDL_Event event;
-            SDL_zero(event);
-            event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-            event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-            event.key.keysym.scancode = scancode;
-            event.key.keysym.sym = sym;
-            event.key.keysym.mod = static_cast<Uint16>(mods);
-            SDL_PushEvent(&event);
+            test::pushKey(scancode, sym, down, mods);
             frame();
             SDL_SetModState(KMOD_NONE);
         }

@@ -22,6 +22,12 @@ Camera.prototype.setUpVector = function (x, y, z) {
     setCameraUpVector(x, y, z);
 };
 
+// The camera definition that moves the camera now ("" for none): the tool's fly camera keeps
+// its shots in that name's tracks.
+Camera.prototype.setName = function (name) {
+    setCameraName(name);
+};
+
 Camera.prototype.setPositionObject = function (ptr) {
     loggerDebug("setPositionObject not implemented");
 };

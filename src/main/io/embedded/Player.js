@@ -33,6 +33,8 @@ var Player = function () {
 
 Player.prototype.drawAnimation = function (loader) {
     var time = new Timer().getTimeInSeconds();
+    // Until a camera definition draws in this frame, none moves the camera.
+    setCameraName("");
     for (var layer in loader.timeline) {
         var elements = loader.timeline[layer];
         for (var i = 0; i < elements.length; i++) {
@@ -499,20 +501,50 @@ Player.prototype.drawLightAnimation = function (time, animation) {
     }
 };
 
+// The value of a camera definition's track (`tracks: true`) where its keys have begun, else `value`.
+Player.cameraTrackValue = function (animation, name, value) {
+    var tracks = animation.cameraTracks;
+    if (tracks === undefined) {
+        return value;
+    }
+    var keyed = syncEditorGetTrackKeyedValue(tracks[name].ptr);
+    return keyed === undefined ? value : keyed;
+};
+
+// `point` ({x, y, z}, or undefined where the definition sets none) with the definition's tracks
+// "<prefix>.x", "<prefix>.y", "<prefix>.z" over it where their keys have begun.
+Player.cameraTrackPoint = function (animation, prefix, point, defaults) {
+    if (animation.cameraTracks === undefined) {
+        return point;
+    }
+    var x = Player.cameraTrackValue(animation, prefix + ".x", undefined);
+    var y = Player.cameraTrackValue(animation, prefix + ".y", undefined);
+    var z = Player.cameraTrackValue(animation, prefix + ".z", undefined);
+    if (x === undefined && y === undefined && z === undefined) {
+        return point;
+    }
+    var base = point !== undefined ? point : defaults;
+    return {x: x !== undefined ? x : base.x, y: y !== undefined ? y : base.y, z: z !== undefined ? z : base.z};
+};
+
 Player.prototype.drawCameraAnimation = function (time, animation) {
     var ref = animation.ref;
+    ref.setName(animation.camera);
     if (animation.perspective !== undefined) {
         var perspective = this.calculatePerspectiveAnimation(time, animation);
-        ref.setPerspective(perspective.fov, perspective.aspect, perspective.near, perspective.far);
+        ref.setPerspective(Player.cameraTrackValue(animation, "fov", perspective.fov), perspective.aspect,
+            perspective.near, perspective.far);
     }
-    if (animation.position !== undefined) {
-        var position = this.calculateListAnimation(time, animation, animation.position,
-            Player.CAMERA_POSITION_DEFAULTS, "position");
+    var position = animation.position === undefined ? undefined : this.calculateListAnimation(time, animation,
+        animation.position, Player.CAMERA_POSITION_DEFAULTS, "position");
+    position = Player.cameraTrackPoint(animation, "pos", position, Player.CAMERA_POSITION_DEFAULTS);
+    if (position !== undefined) {
         ref.setPosition(position.x, position.y, position.z);
     }
-    if (animation.target !== undefined) {
-        var target = this.calculateListAnimation(time, animation, animation.target, Player.ORIGIN_DEFAULTS,
-            "target");
+    var target = animation.target === undefined ? undefined : this.calculateListAnimation(time, animation,
+        animation.target, Player.ORIGIN_DEFAULTS, "target");
+    target = Player.cameraTrackPoint(animation, "target", target, Player.ORIGIN_DEFAULTS);
+    if (target !== undefined) {
         ref.setLookAt(target.x, target.y, target.z);
     }
     if (animation.up !== undefined) {

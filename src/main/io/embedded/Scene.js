@@ -182,7 +182,7 @@ Scene.DEFINITION_KEYS = ["start", "duration", "end", "layer", "image", "text", "
     "passToFbo", "sync", "initFunction", "runFunction", "deinitFunction", "additive", "align", "canvasWidth",
     "canvasHeight", "uv", "clearDepthBuffer", "shape", "positionObject", "targetObject", "cameraRelativePosition",
     "cameraRelativeTarget", "lightRelativePosition", "objectCamera", "objectLighting", "simpleColors", "fps", "frame",
-    "sourcePlace"];
+    "sourcePlace", "tracks"];
 
 // One warning for each likely mistake in a definition as written: a misspelt key, a duration of
 // zero or less, an end before the start. The logger adds the Demo.js line of the call.
@@ -535,6 +535,33 @@ Scene.prototype.processCameraAnimation = function (animation) {
     this.setSyncFlag(animation, "position");
     this.setSyncFlag(animation, "target");
     this.setSyncFlag(animation, "up");
+    this.processCameraTracks(animation);
+};
+
+// The values a camera definition with `tracks: true` reads from GNU Rocket tracks named
+// "<camera>:<value>" (where the tool's fly camera keeps its shots).
+Scene.CAMERA_TRACK_VALUES = ["pos.x", "pos.y", "pos.z", "target.x", "target.y", "target.z", "fov"];
+
+Scene.prototype.processCameraTracks = function (animation) {
+    if (animation.tracks === undefined || animation.tracks === false) {
+        return;
+    }
+    var what = "Camera definition" + (animation.sourcePlace ? " at " + animation.sourcePlace : "") + " in scene '" +
+        this.name + "'";
+    if (animation.tracks !== true) {
+        loggerWarning(what + ": 'tracks' is true or false, not " + Utils.toJsonString(animation.tracks) +
+            "; its tracks are not read");
+        return;
+    }
+    if (typeof animation.camera !== "string" || animation.camera === "") {
+        loggerWarning(what + ": 'tracks: true' needs the camera's name as a string, camera: \"name\"; its tracks are not read");
+        return;
+    }
+    animation.cameraTracks = {};
+    for (var i = 0; i < Scene.CAMERA_TRACK_VALUES.length; i++) {
+        var value = Scene.CAMERA_TRACK_VALUES[i];
+        animation.cameraTracks[value] = syncEditorGetTrack(animation.camera + ":" + value);
+    }
 };
 
 // Everything one definition needs before it can be drawn (steps after the time rules).

@@ -57,6 +57,8 @@ var testTime = 0;
 var testGlError = false;
 var testUserExit = false;
 var testTrackValue = 0;
+var testTrackNames = {};       // track handle -> track name
+var testKeyedTracks = {};      // track name -> its value where its keys have begun
 var testRandomValue = 0.5;
 var testMeshFails = false;
 var testLinkFails = false;
@@ -139,7 +141,7 @@ function testTexture(name) {
     "meshGenerate", "meshDelete", "meshDraw", "lightSetType", "lightSetGenerateShadowMap", "lightSetOn",
     "lightSetOff", "lightSetAmbientColor", "lightSetDiffuseColor", "lightSetSpecularColor",
     "lightSetPosition", "lightSetDirection", "setCameraPerspective", "setCameraPosition",
-    "setCameraLookAt", "setCameraUpVector", "glColor4f", "glUniformf", "glUniformi", "glBlendFunc",
+    "setCameraLookAt", "setCameraUpVector", "setCameraName", "glColor4f", "glUniformf", "glUniformi", "glBlendFunc",
     "shaderProgramAddShaderByName", "socketDelete", "socketSetHost", "socketSetPort", "socketSetType",
     "settingsLoadSettingsFromString", "settingsDemoLoadDemoSettingsFromString",
     "settingsWindowSetWindowDimensions", "menuSetQuit", "reportDefinitionProblem", "definitionProblemSolved"
@@ -231,7 +233,12 @@ testDouble("shaderProgramIsLinked", function (handle) {
     var program = testProgramByHandle(handle);
     return program !== undefined && program.linked;
 });
-testDouble("syncEditorGetTrack", function (name) { return {ptr: testNewHandle(), name: name}; });
+testDouble("syncEditorGetTrack", function (name) {
+    var ptr = testNewHandle();
+    testTrackNames[ptr] = name;
+    return {ptr: ptr, name: name};
+});
+testDouble("syncEditorGetTrackKeyedValue", function (ptr) { return testKeyedTracks[testTrackNames[ptr]]; });
 testDouble("syncEditorGetTrackCurrentValue", function () { return testTrackValue; });
 testDouble("getDisplayModes", function () { return testDisplayModes; });
 testDouble("menuGetWidth", function () { return 800; });

@@ -416,7 +416,7 @@ TEST_F(PlayerTest, EachDefinitionRunsColourSyncShaderDrawRunShaderOffErrorState)
          "  shader: {name: 'wave.fs', variable: [{name: 'amount', value: [0.5]}]},"
          "  runFunction: \"{loggerInfo('run');}\"},"
          " {start: 0, duration: 1, image: 'late.png'}, {start: 5, duration: 1, image: 'gone.png'}]");
-    EXPECT_EQ(drawFrame(2), (Calls{"getSceneTimeFromStart()", "glPushMatrix()", "glPushAttrib(3553)",
+    EXPECT_EQ(drawFrame(2), (Calls{"getSceneTimeFromStart()", "setCameraName(\"\")", "glPushMatrix()", "glPushAttrib(3553)",
                                    "glColor4f(1,1,1,1)", "loggerInfo(\"sync\")", "shaderProgramUse(#1)",
                                    "getUniformLocation(\"amount\")", "glUniformf(7,0.5)", "setTexturePerspective3d(#3,0)",
                                    "setTextureScale(#3,1,1,1)", "setTextureCenterAlignment(#3,1)",
@@ -535,6 +535,45 @@ TEST_F(PlayerTest, LightAndCamera) {
                      "setCameraPosition(1,0,2)", "setCameraLookAt(0,2,0)", "setCameraUpVector(0,1,0)",
                      "loggerDebug(\"setPositionObject not implemented\")", "loggerDebug(\"setTargetObject not implemented\")",
                      "loggerDebug(\"viewReset not implemented\")"}));
+}
+
+// `tracks: true`: each "<camera>:<value>" track whose keys have begun replaces the definition's
+// value (a missing position or target starts from the defaults); the others leave it; a camera
+// without `tracks: true` never reads them. Every camera definition names the camera it moves.
+TEST_F(PlayerTest, CameraTracksReplaceTheScriptedValuesWhereTheirKeysHaveBegun) {
+    load("[{start: 0, duration: 10, camera: 'cam', tracks: true, perspective: [{fov: 50}], position: [{x: 1}], target: [{y: 2}]},"
+         " {start: 0, duration: 10, camera: 'bare', tracks: true},"
+         " {start: 0, duration: 10, camera: 'plain', position: [{x: 7}]}]");
+    const std::vector<std::string> names = {"setCameraName", "setCameraPerspective", "setCameraPosition", "setCameraLookAt"};
+    const Calls scripted = {"setCameraName(\"cam\")", "setCameraPerspective(50,1.5,1,1000)", "setCameraPosition(1,0,2)",
+                            "setCameraLookAt(0,2,0)", "setCameraName(\"bare\")", "setCameraPerspective(45,1.5,1,1000)",
+                            "setCameraName(\"plain\")", "setCameraPerspective(45,1.5,1,1000)", "setCameraPosition(7,0,2)"};
+    EXPECT_EQ(drawScene(1, names), scripted) << "no keys yet";
+
+    heap.eval("testKeyedTracks = {'cam:pos.y': 5, 'cam:target.z': -4, 'cam:fov': 30, 'bare:pos.x': 3, 'bare:target.y': 1,"
+              " 'plain:pos.x': 9};");
+    EXPECT_EQ(drawScene(1, names),
+              (Calls{"setCameraName(\"cam\")", "setCameraPerspective(30,1.5,1,1000)", "setCameraPosition(1,5,2)",
+                     "setCameraLookAt(0,2,-4)", "setCameraName(\"bare\")", "setCameraPerspective(45,1.5,1,1000)",
+                     "setCameraPosition(3,0,2)", "setCameraLookAt(0,1,0)", "setCameraName(\"plain\")",
+                     "setCameraPerspective(45,1.5,1,1000)", "setCameraPosition(7,0,2)"}));
+
+    // A frame that draws no camera definition leaves the camera unnamed.
+    EXPECT_EQ(drawFrame(20, {"setCameraName"}), (Calls{"setCameraName(\"\")"}));
+}
+
+TEST_F(PlayerTest, CameraTracksAreMadeForANamedCameraThatAsksForThem) {
+    heap.eval("var loader = new Loader(); loader.addAnimation([{start: 0, duration: 10, camera: 'stage', tracks: true},"
+              " {start: 0, duration: 10, camera: 'other'}, {start: 0, duration: 10, camera: 'two', tracks: 'yes'},"
+              " {start: 0, duration: 10, camera: true, tracks: true}]); loader.processAnimation();");
+    EXPECT_EQ(heap.calls({"syncEditorGetTrack"}),
+              (Calls{"syncEditorGetTrack(\"stage:pos.x\")", "syncEditorGetTrack(\"stage:pos.y\")", "syncEditorGetTrack(\"stage:pos.z\")",
+                     "syncEditorGetTrack(\"stage:target.x\")", "syncEditorGetTrack(\"stage:target.y\")",
+                     "syncEditorGetTrack(\"stage:target.z\")", "syncEditorGetTrack(\"stage:fov\")"}));
+    const Calls warnings = heap.calls({"loggerWarning"});
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_NE(warnings[0].find("'tracks' is true or false"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[1].find("'tracks: true' needs the camera's name as a string"), std::string::npos) << warnings[1];
 }
 
 // Definitions whose code throws in every frame, at different points: after the shader is on,
