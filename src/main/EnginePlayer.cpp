@@ -846,6 +846,7 @@ void EnginePlayer::resetState() {
     fps.setTargetFps(Settings::demo.targetFps);
     *defaultCamera = initialCamera;
     activeCamera = defaultCamera;
+    editorGui->getFlyCamera().stop();
     drawFunction = nullptr;
     lastDrawError.clear();
     redraw = false;

@@ -1,4 +1,5 @@
 #include "EnginePlayer.h"
+#include "editor/EditorGui.h"
 #include "graphics/Camera.h"
 #include "graphics/Fbo.h"
 #include "graphics/LightManager.h"
@@ -31,7 +32,7 @@ Pixel canvasPixel(EnginePlayer& player) {
 
 // Everything a run leaves in the player, then exit(): the next init() must find a player as
 // good as new, or the second demo of a process starts late and paused, looks through a camera
-// that went away with the first demo's scripts, or quits at once.
+// that went away with the first demo's scripts (or the tool's fly camera), or quits at once.
 TEST(EnginePlayerRestartTest, ExitThenInitStartsClean) {
     test::PlayerRun run;
     run.write("Demo.js", GREEN_DEMO);
@@ -43,6 +44,9 @@ TEST(EnginePlayerRestartTest, ExitThenInitStartsClean) {
     Camera demoCamera("demo");
     player.getActiveCamera()->setPosition(9, 9, 9);
     player.setActiveCamera(demoCamera);
+    FlyCameraTool& flyCamera = player.getEditorGui().getFlyCamera();
+    flyCamera.toggle(player);
+    ASSERT_TRUE(flyCamera.isFlying());
     player.setProgress(0.5);
     Input::getInstance().setUserExit(true);
     ASSERT_TRUE(player.exit());
@@ -52,6 +56,7 @@ TEST(EnginePlayerRestartTest, ExitThenInitStartsClean) {
     EXPECT_EQ(player.getFps()->getTotalFrameCount(), 0u);
     EXPECT_NE(player.getActiveCamera(), &demoCamera);
     EXPECT_EQ(player.getActiveCamera()->getPosition().z, Camera().getPosition().z);
+    EXPECT_FALSE(flyCamera.isFlying()) << "the tool's fly camera stays with the run it flew in";
     EXPECT_EQ(player.getProgress(), 0.0);
     EXPECT_FALSE(Input::getInstance().isUserExit());
     EXPECT_TRUE(LightManager::getInstance().getLighting()) << "the canvas's 2D drawing switched it off";

@@ -36,6 +36,8 @@ void FlyCameraTool::toggle(PlayerControls& player) {
     notice.clear();
     if (flying) {
         const Camera& scripted = player.scriptedCamera();
+        // Every flight starts at the start speed.
+        fly = FlyCamera();
         fly.startFrom(scripted);
         startedFrom = scripted.getName();
         LOG_INFO("Fly camera on, from %s; Ctrl+G gives the view back",
@@ -44,6 +46,12 @@ void FlyCameraTool::toggle(PlayerControls& player) {
         LOG_INFO("Fly camera off: the scripted camera again");
     }
     player.forceRedraw();
+}
+
+void FlyCameraTool::stop() {
+    flying = false;
+    looking = false;
+    notice.clear();
 }
 
 void FlyCameraTool::update(PlayerControls& player, TrackEditModel& tracks, const Picture& picture) {
@@ -152,6 +160,13 @@ bool FlyCameraTool::keepShot(PlayerControls& player, TrackEditModel& tracks) {
         notice = "The shot is in the tracks at row " + std::to_string(row) + " already.";
         return false;
     }
+    // The tracks hold floats: flying on from what they hold, the picture is the one the
+    // scripted camera shows with them, to the last pixel.
+    Camera kept = fly.getCamera();
+    kept.setPosition(keys[0].second.value, keys[1].second.value, keys[2].second.value);
+    kept.setLookAt(keys[3].second.value, keys[4].second.value, keys[5].second.value);
+    kept.setHorizontalFov(keys[6].second.value * M_PI / 180.0);
+    fly.startFrom(kept);
     player.forceRedraw();
     notice = "Kept at row " + std::to_string(row) + " in '" + camera + ":...' (Ctrl+Z undoes, Ctrl+S saves)";
     LOG_INFO("Fly camera: kept the shot of camera '%s' at row %d: %s; Ctrl+Z undoes it, Ctrl+S saves the tracks", camera.c_str(),
@@ -169,15 +184,16 @@ void FlyCameraTool::drawStatus(const Picture& picture) const {
     if (!(picture.max.x > picture.min.x)) {
         return;
     }
-    char first[160];
-    snprintf(first, sizeof(first), "Fly camera%s%s%s: speed %.2f | drag on the picture: look, W/A/S/D: move, Q/E: down/up, wheel: speed",
-             startedFrom.empty() ? "" : " (from '", startedFrom.c_str(), startedFrom.empty() ? "" : "')", fly.getSpeed());
-    const std::string second = "K keeps the shot in the camera's tracks, Ctrl+G returns to the scripted camera";
+    char first[96];
+    snprintf(first, sizeof(first), "Fly camera%s%s%s, speed %.2f", startedFrom.empty() ? "" : " (from '", startedFrom.c_str(),
+             startedFrom.empty() ? "" : "')", fly.getSpeed());
+    const std::string lines[] = {first, "Drag on the picture: look | W/A/S/D: move | Q/E: down/up | wheel: speed",
+                                 "K: keep the shot in the camera's tracks | Ctrl+G: back to the scripted camera", notice};
     ImDrawList* draw = ImGui::GetForegroundDrawList();
     const float line = ImGui::GetTextLineHeight();
     const float wrap = picture.max.x - picture.min.x - 8.0f;
     ImVec2 at(picture.min.x + 4.0f, picture.min.y + 4.0f);
-    for (const std::string& text : {std::string(first), second, notice}) {
+    for (const std::string& text : lines) {
         if (text.empty()) {
             continue;
         }

@@ -41,6 +41,8 @@ public:
     void update(PlayerControls& player, TrackEditModel& tracks, const Picture& picture);
     // On from the scripted camera's pose, or back to it.
     void toggle(PlayerControls& player);
+    // Off without a word: the player starts over.
+    void stop();
     // K: the shot into the tracks, or the reason it was not written; false when nothing was.
     bool keepShot(PlayerControls& player, TrackEditModel& tracks);
 

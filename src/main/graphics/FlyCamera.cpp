@@ -23,7 +23,6 @@ void FlyCamera::startFrom(const Camera& from) {
         pitchDegrees = std::clamp(pitchDegrees, -MAX_PITCH_DEGREES, MAX_PITCH_DEGREES);
         headingDegrees = std::atan2(forward.z, forward.x) / RADIANS_PER_DEGREE;
     }
-    speed = START_SPEED;
     updateCamera();
 }
 

@@ -20,8 +20,8 @@ public:
     static constexpr double MIN_SPEED = 0.01;
     static constexpr double MAX_SPEED = 1000.0;
 
-    // Takes the pose and projection of `from`, speed reset: the view is the same picture. The
-    // target's distance is kept for the target the camera reports.
+    // Takes the pose and projection of `from`: the view is the same picture. The target's
+    // distance is kept for the target the camera reports; the speed stays.
     void startFrom(const Camera& from);
     // Mouse travel in pixels: right turns right, down looks down.
     void look(double dx, double dy);

@@ -55,13 +55,22 @@ protected:
         run.write("cube.png", test::quadrantsPng());
         run.write("Demo.js", CUBE_DEMO);
         std::filesystem::create_directories(run.root() + "/data/sync");
+        startEditor(1.0);
+    }
+    // The tool with the editor in a window of that size, paused at `seconds`.
+    void startEditor(double seconds, unsigned width = 1280, unsigned height = 720) {
         Settings::gui.tool = true;
         Settings::gui.editor = true;
-        ASSERT_TRUE(run.start(1280, 720));
+        ASSERT_TRUE(run.start(width, height));
         player().setPaused(true);
-        player().seek(1.0);
-        // Windows are measured in one frame and shown in the next.
+        seekTo(seconds);
+    }
+    void seekTo(double seconds) {
+        player().seek(seconds);
         frame();
+        // Twice, as playing draws it: windows are measured in one frame and shown in the next,
+        // and a light switched on while a frame draws casts its shadows from the next.
+        player().forceRedraw();
         frame();
     }
     EnginePlayer& player() { return run.player(); }
@@ -69,13 +78,14 @@ protected:
     void frame() { player().processFrame(); }
     SDL_Window* sdlWindow() { return dynamic_cast<WindowSdl*>(player().getWindow())->getSdlWindow(); }
 
-    // A key pressed and let go, a frame for each.
+    // A key pressed for two frames, then let go.
     void key(SDL_Scancode scancode, SDL_Keycode sym, SDL_Keymod mods = KMOD_NONE) {
-        for (bool down : {true, false}) {
-            test::pushKey(scancode, sym, down, mods);
-            frame();
-            SDL_SetModState(KMOD_NONE);
-        }
+        test::pushKey(scancode, sym, true, mods);
+        frame();
+        frame();
+        test::pushKey(scancode, sym, false, mods);
+        frame();
+        SDL_SetModState(KMOD_NONE);
     }
     // A key held through `frames` frames.
     void hold(SDL_Scancode scancode, SDL_Keycode sym, int frames) {
@@ -164,6 +174,7 @@ TEST_F(FlyCameraToolTest, AKeptShotShowsOnTheScriptedCameraAsTheFlyCameraShowedI
         EXPECT_NEAR(track(name)->getKeys()[0].value, values[i], 1e-4f);
     }
     EXPECT_NE(fly().getNotice().find("Kept at row 8"), std::string::npos) << fly().getNotice();
+    const test::RgbaImage kept = run.canvas();
     key(SDL_SCANCODE_S, SDLK_s, KMOD_LCTRL);
     std::vector<SyncKey> saved;
     std::string error;
@@ -175,9 +186,9 @@ TEST_F(FlyCameraToolTest, AKeptShotShowsOnTheScriptedCameraAsTheFlyCameraShowedI
     // Back on the scripted camera, which now reads the tracks: the same picture.
     toggleFlyCamera();
     ASSERT_FALSE(fly().isFlying());
-    difference = test::comparePictures(run.canvas(), flown);
+    difference = test::comparePictures(run.canvas(), kept);
     if (difference.differing > 0) {
-        test::writeRgbaPng(flown, "golden-actual/fly-camera-flown.png");
+        test::writeRgbaPng(kept, "golden-actual/fly-camera-kept.png");
         test::writeRgbaPng(run.canvas(), "golden-actual/fly-camera-returned.png");
     }
     EXPECT_EQ(difference.differing, 0) << "worst " << difference.worst << " at (" << difference.worstX << ", " << difference.worstY
@@ -222,6 +233,41 @@ TEST_F(FlyCameraToolTest, WithASyncEditorConnectedAKeptShotIsLoggedToTypeThereAn
         EXPECT_FALSE(test::fileExists(trackFile(name))) << name;
     }
     EXPECT_FALSE(player().getEditorGui().getTrackPanel().getModel().canUndo());
+}
+
+// The bundled demo's stage camera reads its tracks: a shot kept at 26 s shows through it from
+// there on, and before it the camera still orbits as the demo's own tracks fly it.
+TEST_F(FlyCameraToolTest, TheBundledDemosStageCameraIsReShotFromTheShotOn) {
+    namespace fs = std::filesystem;
+    const std::string example = std::string(ENGINE_SOURCE_DIR) + "/examples/demo/data";
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(example)) {
+        if (entry.is_regular_file()) {
+            run.write(fs::relative(entry.path(), example).string(), test::readFile(entry.path().string()));
+        }
+    }
+    // A smaller window: the demo's post-processing passes are most of a frame's time.
+    startEditor(20.0, 800, 450);
+    const test::RgbaImage orbitBefore = run.canvas();
+    seekTo(26.0);
+    const test::RgbaImage orbit = run.canvas();
+
+    flyAway();
+    const test::RgbaImage flown = run.canvas();
+    EXPECT_GT(test::comparePictures(flown, orbit).differing, 2000) << "the flight changed the picture";
+    key(SDL_SCANCODE_K, SDLK_k);
+    // 120 beats per minute at 8 rows a beat: 26 s is row 416.
+    ASSERT_NE(track("stage:pos.x"), nullptr);
+    ASSERT_EQ(track("stage:pos.x")->getKeys().size(), 1u);
+    EXPECT_EQ(track("stage:pos.x")->getKeys()[0].row, 416);
+    const test::RgbaImage kept = run.canvas();
+    toggleFlyCamera();
+    ASSERT_FALSE(fly().isFlying());
+    const test::PictureDifference shot = test::comparePictures(run.canvas(), kept);
+    EXPECT_EQ(shot.differing, 0) << "worst " << shot.worst << " at (" << shot.worstX << ", " << shot.worstY << ")";
+
+    seekTo(20.0);
+    const test::PictureDifference before = test::comparePictures(run.canvas(), orbitBefore);
+    EXPECT_EQ(before.differing, 0) << "worst " << before.worst << " at (" << before.worstX << ", " << before.worstY << ")";
 }
 
 }  // namespace

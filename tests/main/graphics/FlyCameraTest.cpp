@@ -51,7 +51,7 @@ TEST(FlyCameraTest, StartsWithTheViewOfTheCameraItTakesOver) {
     EXPECT_DOUBLE_EQ(view.getAspectRatio(), 2.0);
     EXPECT_DOUBLE_EQ(view.getClipPlaneNear(), 0.1);
     EXPECT_DOUBLE_EQ(view.getClipPlaneFar(), 100.0);
-    EXPECT_DOUBLE_EQ(fly.getSpeed(), FlyCamera::START_SPEED) << "a new flight starts at the start speed";
+    EXPECT_DOUBLE_EQ(fly.getSpeed(), FlyCamera::START_SPEED * std::pow(FlyCamera::SPEED_STEP, 3.0)) << "the speed stays";
 }
 
 TEST(FlyCameraTest, MouseTravelTurnsTheView) {
