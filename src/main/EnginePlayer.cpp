@@ -190,8 +190,9 @@ void EnginePlayer::addUniformRows() {
 }
 
 const Camera& EnginePlayer::viewedCamera() const {
-    // The tool's fly camera stands in for the scripts' camera, never for a light's in its shadow pass.
-    const Camera* fly = activeCamera == defaultCamera ? editorGui->cameraOverride() : nullptr;
+    // The tool's fly camera stands in for the scripts' camera, never for a light's in its shadow
+    // pass nor in a video export, which shows the demo.
+    const Camera* fly = activeCamera == defaultCamera && recorder == nullptr ? editorGui->cameraOverride() : nullptr;
     return fly != nullptr ? *fly : *activeCamera;
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <thread>
 
 namespace test {
 
@@ -46,6 +47,14 @@ bool FakeRocketEditor::accept(int timeoutMs) {
     }
     clientFd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
     return clientFd >= 0;
+}
+
+bool FakeRocketEditor::greetWhile(const std::function<void()>& meanwhile) {
+    bool greeted = false;
+    std::thread greeter([this, &greeted] { greeted = accept() && greet(); });
+    meanwhile();
+    greeter.join();
+    return greeted;
 }
 
 bool FakeRocketEditor::greet(const std::string& answer) {

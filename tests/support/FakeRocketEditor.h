@@ -5,6 +5,7 @@
 // as the editor sends them.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace test {
@@ -21,6 +22,10 @@ public:
     bool accept(int timeoutMs = 5000);
     // Reads the client's greeting and answers with `answer`; false when the greeting was wrong.
     bool greet(const std::string& answer = "hello, demo!");
+    // Accepts and greets on a thread of its own while `meanwhile` (a player starting that
+    // connects) runs: the client gives up on a greeting that takes two seconds, and loading a
+    // demo may take that long on a busy machine. True when the client came and was greeted.
+    bool greetWhile(const std::function<void()>& meanwhile);
     // Reads exactly `count` bytes; false when they did not all come within the timeout.
     bool read(size_t count, std::string& bytes, int timeoutMs = 5000);
     // Reads one GET_TRACK command and returns its name; "<bad>" plus what came otherwise.

@@ -25,7 +25,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -207,13 +206,7 @@ TEST_F(FlyCameraToolTest, WithASyncEditorConnectedAKeptShotIsLoggedToTypeThereAn
     test::FakeRocketEditor editor;
     Settings::gui.gnuRocketHost = "127.0.0.1";
     Settings::gui.gnuRocketPort = editor.port();
-    // The editor answers while the player starts: the tool gives up on a greeting that takes
-    // two seconds, and loading the demo may take that long on a busy machine.
-    bool greeted = false;
-    std::thread greeter([&] { greeted = editor.accept() && editor.greet(); });
-    startTool();
-    greeter.join();
-    ASSERT_TRUE(greeted);
+    ASSERT_TRUE(editor.greetWhile([this] { startTool(); }));
     ASSERT_FALSE(player().syncTracksOwner().empty());
 
     flyAway();

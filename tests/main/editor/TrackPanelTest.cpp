@@ -227,13 +227,7 @@ TEST_F(TrackPanelTest, WithASyncEditorConnectedThePanelShowsItsKeysAndWritesNoth
     test::FakeRocketEditor editor;
     Settings::gui.gnuRocketHost = "127.0.0.1";
     Settings::gui.gnuRocketPort = editor.port();
-    // The editor answers while the player starts: the tool gives up on a greeting that takes
-    // two seconds, and loading the demo may take that long on a busy machine.
-    bool greeted = false;
-    std::thread greeter([&] { greeted = editor.accept() && editor.greet(); });
-    startTool();
-    greeter.join();
-    ASSERT_TRUE(greeted);
+    ASSERT_TRUE(editor.greetWhile([this] { startTool(); }));
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!editor.hasInput(1) && std::chrono::steady_clock::now() < deadline) {
         frame();

@@ -508,7 +508,8 @@ Player.cameraTrackValue = function (animation, name, value) {
         return value;
     }
     var keyed = syncEditorGetTrackKeyedValue(tracks[name].ptr);
-    return keyed === undefined ? value : keyed;
+    // A track file can hold anything: a value that is no number would make every 3D matrix one.
+    return keyed === undefined || !isFinite(keyed) ? value : keyed;
 };
 
 // `point` ({x, y, z}, or undefined where the definition sets none) with the definition's tracks

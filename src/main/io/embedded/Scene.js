@@ -550,7 +550,7 @@ Scene.prototype.processCameraTracks = function (animation) {
         this.name + "'";
     if (animation.tracks !== true) {
         loggerWarning(what + ": 'tracks' is true or false, not " + Utils.toJsonString(animation.tracks) +
-            "; its tracks are not read");
+            "; its tracks are not read (write tracks: true to read them)");
         return;
     }
     if (typeof animation.camera !== "string" || animation.camera === "") {

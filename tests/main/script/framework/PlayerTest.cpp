@@ -538,8 +538,9 @@ TEST_F(PlayerTest, LightAndCamera) {
 }
 
 // `tracks: true`: each "<camera>:<value>" track whose keys have begun replaces the definition's
-// value (a missing position or target starts from the defaults); the others leave it; a camera
-// without `tracks: true` never reads them. Every camera definition names the camera it moves.
+// value with a number (a missing position or target starts from the defaults); the others leave
+// it; a camera without `tracks: true` never reads them. Every camera definition names the
+// camera it moves.
 TEST_F(PlayerTest, CameraTracksReplaceTheScriptedValuesWhereTheirKeysHaveBegun) {
     load("[{start: 0, duration: 10, camera: 'cam', tracks: true, perspective: [{fov: 50}], position: [{x: 1}], target: [{y: 2}]},"
          " {start: 0, duration: 10, camera: 'bare', tracks: true},"
@@ -550,8 +551,9 @@ TEST_F(PlayerTest, CameraTracksReplaceTheScriptedValuesWhereTheirKeysHaveBegun) 
                             "setCameraName(\"plain\")", "setCameraPerspective(45,1.5,1,1000)", "setCameraPosition(7,0,2)"};
     EXPECT_EQ(drawScene(1, names), scripted) << "no keys yet";
 
-    heap.eval("testKeyedTracks = {'cam:pos.y': 5, 'cam:target.z': -4, 'cam:fov': 30, 'bare:pos.x': 3, 'bare:target.y': 1,"
-              " 'plain:pos.x': 9};");
+    // A value that is no number (a track file can hold one) leaves the script's.
+    heap.eval("testKeyedTracks = {'cam:pos.x': NaN, 'cam:pos.y': 5, 'cam:target.z': -4, 'cam:fov': 30, 'bare:pos.x': 3,"
+              " 'bare:target.y': 1, 'plain:pos.x': 9};");
     EXPECT_EQ(drawScene(1, names),
               (Calls{"setCameraName(\"cam\")", "setCameraPerspective(30,1.5,1,1000)", "setCameraPosition(1,5,2)",
                      "setCameraLookAt(0,2,-4)", "setCameraName(\"bare\")", "setCameraPerspective(45,1.5,1,1000)",
