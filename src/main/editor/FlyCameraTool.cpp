@@ -6,11 +6,15 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
 
 namespace {
+
+// The longest frame a move counts, in seconds.
+constexpr double MAX_FRAME_SECONDS = 0.25;
 
 // The values of a shot in the order K writes them.
 const char* const SHOT_VALUES[] = {"pos.x", "pos.y", "pos.z", "target.x", "target.y", "target.z", "fov"};
@@ -85,8 +89,9 @@ void FlyCameraTool::update(PlayerControls& player, TrackEditModel& tracks, const
         const double right = axis(io, SDL_SCANCODE_A, SDL_SCANCODE_D);
         const double up = axis(io, SDL_SCANCODE_Q, SDL_SCANCODE_E);
         if (forward != 0.0 || right != 0.0 || up != 0.0) {
-            // Real time, so the speed is the same at any frame rate, paused or playing.
-            fly.move(forward, right, up, io.DeltaTime);
+            // Real time, so the speed is the same at any frame rate, paused or playing; a hitch
+            // (a file reloading) does not throw the camera away.
+            fly.move(forward, right, up, std::min(static_cast<double>(io.DeltaTime), MAX_FRAME_SECONDS));
             moved = true;
         }
         if (ImGui::IsKeyPressed(SDL_SCANCODE_K, false)) {
