@@ -189,10 +189,10 @@ void EnginePlayer::addUniformRows() {
                                        UniformType::ANY));
 }
 
-const Camera& EnginePlayer::viewedCamera() const {
+const Camera& EnginePlayer::viewedCamera() {
     // The tool's fly camera stands in for the scripts' camera, never for a light's in its shadow
     // pass nor in a video export, which shows the demo.
-    const Camera* fly = activeCamera == defaultCamera && recorder == nullptr ? editorGui->cameraOverride() : nullptr;
+    const Camera* fly = activeCamera == defaultCamera && exports.recorder() == nullptr ? editorGui->cameraOverride() : nullptr;
     return fly != nullptr ? *fly : *activeCamera;
 }
 

@@ -120,7 +120,7 @@ public:
     // while a shadow pass draws.
     Camera* getDefaultCamera() override { return defaultCamera; }
     // What 3D drawing looks through: the active camera, or the editor's fly camera in its place.
-    const Camera& viewedCamera() const;
+    const Camera& viewedCamera();
     // The shadow-map renderer; its map exists between init() and exit().
     Shadow* getShadow() { return shadow; }
 
