@@ -4,6 +4,9 @@
 // the same settings. The ratio engine / ffmpeg-from-file tells how much of the encoder's speed
 // the export keeps: read-back, row flips and the pipe should cost next to nothing.
 // Also printed: the drawing alone and a raw export to a file (no encoder): the engine's side.
+// And the limit a pipelined export can reach on this machine: drawing, reading back and
+// writing a frame takes the engine some CPU time, encoding it takes ffmpeg some more; with both
+// running side by side on all cores, no export can go faster than the cores divided by the sum.
 //
 // Usage: export_bench [frames] [width] [height]   (default 240 frames, 1920 x 1080; headless
 // without a display). Run on a Release build.
@@ -19,11 +22,15 @@
 
 #include <epoxy/gl.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -46,6 +53,14 @@ void mainImage(out vec4 fragColor, in vec2 fragCoord) {
     fragColor = vec4(uv.x, band, uv.y, 1.0);
 }
 )";
+
+// CPU seconds (user and system) spent so far by this process or by its finished children.
+double cpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 double now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -98,7 +113,9 @@ int main(int argc, char** argv) {
     glFinish();
     double drawFps = frames / (now() - drawStart);
 
+    double engineCpu = cpuSeconds(RUSAGE_SELF);
     double rawFps = exportOnce(false, raw);
+    engineCpu = (cpuSeconds(RUSAGE_SELF) - engineCpu) / frames;
     double engineFps = exportOnce(true, folder + "/engine.mp4");
 
     // The same encoder settings, the same frames, from the file.
@@ -114,7 +131,9 @@ int main(int argc, char** argv) {
         }
     }
     double start = now();
+    double encoderCpu = cpuSeconds(RUSAGE_CHILDREN);
     int code = ProcessRunner::run(arguments);
+    encoderCpu = (cpuSeconds(RUSAGE_CHILDREN) - encoderCpu) / frames;
     double ffmpegFps = frames / (now() - start);
     if (code != 0) {
         fprintf(stderr, "ffmpeg from the file failed with %d\n", code);
@@ -126,6 +145,11 @@ int main(int argc, char** argv) {
     printf("  raw frames to a file (engine alone):   %8.1f frames/s\n", rawFps);
     printf("  engine export through ffmpeg:          %8.1f frames/s\n", engineFps);
     printf("  ffmpeg encoding the same raw file:     %8.1f frames/s\n", ffmpegFps);
-    printf("  ratio engine / ffmpeg-from-file:       %8.2f  (goal >= 0.80)\n", engineFps / ffmpegFps);
+    printf("  ratio engine / ffmpeg-from-file:       %8.2f\n", engineFps / ffmpegFps);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const double limitFps = cores / (engineCpu + encoderCpu);
+    printf("  CPU per frame: engine %.1f ms, encoder %.1f ms; limit on %u cores: %8.1f frames/s\n", engineCpu * 1000.0,
+           encoderCpu * 1000.0, cores, limitFps);
+    printf("  ratio engine / limit:                  %8.2f  (goal >= 0.85)\n", engineFps / limitFps);
     return 0;
 }
