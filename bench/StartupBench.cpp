@@ -1,10 +1,16 @@
 // Start-up of the bundled demo: from starting the engine process to its first drawn frame,
-// against decoding the demo's pictures and song alone, in the same run.
+// against a bare OpenGL program doing the same work in the same run (BareDemoProgram.h: the
+// same pictures and song decoded, the same shaders compiled and linked, the same frame buffers
+// allocated, one frame drawn and read back).
 //
 // The first frame is that of a one-frame raw export into a FIFO: the engine loads the demo,
 // draws the frame at 0 s and reads it back, and its first bytes arriving here mark the frame
-// as drawn. One warm-up run of each (file cache, shader cache) is left out of the medians.
+// as drawn. The bare program writes its frame into a FIFO the same way. One warm-up run of each
+// (file cache, shader cache) is left out of the medians.
+//
+// Usage: startup_bench [runs] [data folder] [engine]   (default 5 runs of the bundled demo)
 
+#include "BareDemoProgram.h"
 #include "BundledDemo.h"
 
 #include <fcntl.h>
@@ -18,6 +24,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,7 +45,10 @@ struct StartupRun {
     std::exit(1);
 }
 
-StartupRun startEngineToFirstFrame(const std::string& engine, const std::string& dataPath) {
+// Starts a program that writes its first frame into the FIFO it is given; returns its id.
+using Starter = std::function<pid_t(const std::string& fifo, const bundledDemo::WorkFolder& folder)>;
+
+StartupRun startToFirstFrame(const Starter& starter) {
     bundledDemo::WorkFolder folder;
     const std::string fifo = folder.path() + "/first.rgb24";
     if (mkfifo(fifo.c_str(), 0600) != 0) {
@@ -51,7 +62,7 @@ StartupRun startEngineToFirstFrame(const std::string& engine, const std::string&
 
     StartupRun run;
     const double start = bundledDemo::now();
-    pid_t engine_pid = bundledDemo::startEngine(engine, dataPath, {"--export=" + fifo + ",start=0,end=0.01,fps=60"}, folder);
+    pid_t engine_pid = starter(fifo, folder);
     bool firstBytes = false;
     bool writerSeen = false;
     std::vector<char> buffer(1 << 20);
@@ -74,7 +85,7 @@ StartupRun startEngineToFirstFrame(const std::string& engine, const std::string&
         }
         int status = 0;
         if (!writerSeen && waitpid(engine_pid, &status, WNOHANG) == engine_pid) {
-            failRun("The engine ended before drawing a frame", folder);
+            failRun("The program ended before drawing a frame", folder);
         }
         if (bundledDemo::now() - start > 300.0) {
             kill(engine_pid, SIGKILL);
@@ -84,7 +95,7 @@ StartupRun startEngineToFirstFrame(const std::string& engine, const std::string&
     close(frames);
     int exitCode = bundledDemo::waitForEngine(engine_pid, run.peakKilobytes);
     if (!firstBytes || exitCode != 0) {
-        failRun("The export of the first frame failed (exit code " + std::to_string(exitCode) + ")", folder);
+        failRun("The first frame failed (exit code " + std::to_string(exitCode) + ")", folder);
     }
     return run;
 }
@@ -97,32 +108,47 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 4 && std::strcmp(argv[1], "--bare") == 0) {
+        return bareDemo::runBareProgram(bareDemo::EngineWork::load(argv[2]), argv[3], argv[4]);
+    }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const std::string dataPath = argc > 2 ? argv[2] : bundledDemo::defaultDataPath();
     const std::string engine = argc > 3 ? argv[3] : bundledDemo::defaultEngineBinary();
 
-    std::vector<double> firstFrame;
-    std::vector<double> decoding;
-    size_t decodedBytes = 0;
+    bundledDemo::WorkFolder workFolder;
+    const std::string workFile = workFolder.path() + "/work.txt";
+    const bareDemo::EngineWork work = bareDemo::surveyEngine(engine, dataPath);
+    work.save(workFile);
+
+    const Starter engineStarter = [&](const std::string& fifo, const bundledDemo::WorkFolder& folder) {
+        return bundledDemo::startEngine(engine, dataPath, {"--export=" + fifo + ",start=0,end=0.01,fps=60"}, folder);
+    };
+    const Starter bareStarter = [&](const std::string& fifo, const bundledDemo::WorkFolder& folder) {
+        const std::string output = folder.path() + "/engine.out";
+        int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = bareDemo::startBareProgram("/proc/self/exe", workFile, dataPath, fifo, out);
+        close(out);
+        return pid;
+    };
+
+    std::vector<double> engineFrame;
+    std::vector<double> bareFrame;
     for (int n = 0; n <= runs; n++) {
-        StartupRun run = startEngineToFirstFrame(engine, dataPath);
-        double decodeStart = bundledDemo::now();
-        bundledDemo::DecodedAssets assets = bundledDemo::decode(dataPath);
-        double decodeSeconds = bundledDemo::now() - decodeStart;
-        decodedBytes = assets.bytes();
+        StartupRun engineRun = startToFirstFrame(engineStarter);
+        StartupRun bareRun = startToFirstFrame(bareStarter);
         if (n == 0) {
             continue;
         }
-        firstFrame.push_back(run.firstFrameSeconds);
-        decoding.push_back(decodeSeconds);
+        engineFrame.push_back(engineRun.firstFrameSeconds);
+        bareFrame.push_back(bareRun.firstFrameSeconds);
     }
 
-    const double frameMs = median(firstFrame) * 1000.0;
-    const double decodeMs = median(decoding) * 1000.0;
+    const double engineMs = median(engineFrame) * 1000.0;
+    const double bareMs = median(bareFrame) * 1000.0;
     std::printf("Start-up of %s, medians of %d runs\n", dataPath.c_str(), runs);
-    std::printf("  process start to first drawn frame: %8.1f ms\n", frameMs);
-    std::printf("  decoding its pictures and song:     %8.1f ms  (%.1f MB decoded)\n", decodeMs,
-                static_cast<double>(decodedBytes) / (1024.0 * 1024.0));
-    std::printf("  ratio: %.2fx (goal: at most 1.5x)\n", decodeMs > 0.0 ? frameMs / decodeMs : 0.0);
+    std::printf("  engine, process start to first drawn frame:       %8.1f ms\n", engineMs);
+    std::printf("  bare program, the same work to its first frame:    %8.1f ms  (%zu pictures, %zu programs, %zu frame buffers)\n",
+                bareMs, work.pictures.size(), work.programs.size(), work.frameBuffers.size());
+    std::printf("  ratio: %.2fx (goal: at most 1.3x)\n", bareMs > 0.0 ? engineMs / bareMs : 0.0);
     return 0;
 }
