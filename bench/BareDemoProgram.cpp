@@ -11,7 +11,6 @@
 #include <stb_image.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -98,29 +97,9 @@ GLuint uploadPicture(const std::string& name, size_t& decodedBytes) {
 std::vector<char> decodeSong(const std::string& dataPath) {
     std::error_code error;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dataPath, error)) {
-        if (!entry.is_regular_file() || entry.path().extension() != ".ogg") {
-            continue;
+        if (entry.is_regular_file() && entry.path().extension() == ".ogg") {
+            return bundledDemo::decodeSong(entry.path().string());
         }
-        OggVorbis_File file;
-        if (ov_fopen(entry.path().c_str(), &file) != 0) {
-            fail("Cannot open " + entry.path().string() + " as Ogg Vorbis");
-        }
-        vorbis_info* info = ov_info(&file, -1);
-        const ogg_int64_t frames = ov_pcm_total(&file, -1);
-        std::vector<char> pcm(info != nullptr && frames > 0 ? static_cast<size_t>(frames) * static_cast<size_t>(info->channels) * 2 : 0);
-        size_t decoded = 0;
-        int section = 0;
-        while (decoded < pcm.size()) {
-            long got = ov_read(&file, pcm.data() + decoded, static_cast<int>(std::min<size_t>(pcm.size() - decoded, 65536)), 0, 2, 1,
-                               &section);
-            if (got <= 0) {
-                break;
-            }
-            decoded += static_cast<size_t>(got);
-        }
-        ov_clear(&file);
-        pcm.resize(decoded);
-        return pcm;
     }
     fail("No song under " + dataPath);
 }

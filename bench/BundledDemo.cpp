@@ -1,7 +1,6 @@
 #include "BundledDemo.h"
 
 #include <fcntl.h>
-#include <stb_image.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 namespace bundledDemo {
 
@@ -24,26 +22,9 @@ namespace {
     std::exit(1);
 }
 
-std::vector<unsigned char> readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+}  // namespace
 
-void decodePicture(const std::string& path, DecodedAssets& assets) {
-    std::vector<unsigned char> bytes = readWhole(path);
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    stbi_set_flip_vertically_on_load(1);
-    unsigned char* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels, 4);
-    if (pixels == nullptr) {
-        fail("Cannot decode " + path);
-    }
-    assets.pictures.emplace_back(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-    stbi_image_free(pixels);
-}
-
-void decodeSong(const std::string& path, DecodedAssets& assets) {
+std::vector<char> decodeSong(const std::string& path) {
     OggVorbis_File file;
     if (ov_fopen(path.c_str(), &file) != 0) {
         fail("Cannot open " + path + " as Ogg Vorbis");
@@ -67,10 +48,8 @@ void decodeSong(const std::string& path, DecodedAssets& assets) {
     }
     ov_clear(&file);
     pcm.resize(decoded);
-    assets.pcm.insert(assets.pcm.end(), pcm.begin(), pcm.end());
+    return pcm;
 }
-
-}  // namespace
 
 std::string defaultDataPath() {
     return ENGINE_DEMO_DATA;
@@ -78,34 +57,6 @@ std::string defaultDataPath() {
 
 std::string defaultEngineBinary() {
     return ENGINE_BINARY;
-}
-
-size_t DecodedAssets::bytes() const {
-    size_t total = pcm.size();
-    for (const std::vector<unsigned char>& picture : pictures) {
-        total += picture.size();
-    }
-    return total;
-}
-
-DecodedAssets decode(const std::string& dataPath) {
-    DecodedAssets assets;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dataPath, error)) {
-        if (!entry.is_regular_file()) {
-            continue;
-        }
-        const std::string extension = entry.path().extension().string();
-        if (extension == ".png") {
-            decodePicture(entry.path().string(), assets);
-        } else if (extension == ".ogg") {
-            decodeSong(entry.path().string(), assets);
-        }
-    }
-    if (error || assets.pictures.empty() || assets.pcm.empty()) {
-        fail("No pictures or no song found under " + dataPath);
-    }
-    return assets;
 }
 
 WorkFolder::WorkFolder() {

@@ -1,7 +1,6 @@
 #pragma once
-// The bundled demo as the start-up and memory benches use it: its assets decoded the plainest
-// way (stb_image for pictures, libvorbisfile for the song, all into memory), and the engine
-// binary started on it as a separate process, the way a demo maker starts it.
+// The bundled demo as the start-up and memory benches use it: the engine binary started on it as
+// a separate process, the way a demo maker starts it, and its song decoded the plainest way.
 
 #include <sys/types.h>
 
@@ -14,16 +13,9 @@ namespace bundledDemo {
 std::string defaultDataPath();
 std::string defaultEngineBinary();
 
-// Everything a player must decode before it can show the demo: every PNG's pixels (RGBA) and
-// the song's PCM (16-bit), held in memory.
-struct DecodedAssets {
-    std::vector<std::vector<unsigned char>> pictures;
-    std::vector<char> pcm;
-    size_t bytes() const;
-};
-
-// Decodes every .png and .ogg (Vorbis) file under `dataPath`; ends the bench when one fails.
-DecodedAssets decode(const std::string& dataPath);
+// The song of an Ogg Vorbis file as 16-bit PCM, all of it in memory, decoded the plainest way
+// (libvorbisfile); ends the bench when the file cannot be decoded.
+std::vector<char> decodeSong(const std::string& path);
 
 // A temporary folder that the engine runs in (its stdout.log lands there), removed at the end.
 class WorkFolder {

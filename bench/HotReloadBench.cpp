@@ -1,7 +1,8 @@
 // How long a demo maker waits for a saved file: from a shader's rename-over save (as editors
 // save) to the first frame whose canvas shows it, over many saves, in tool mode with the
-// watcher's own settings. Prints the median and the worst, next to the bound the settings
-// promise (one watcher sleep + the grace period + one pass over the files + one frame).
+// watcher's own settings. Prints the median and the worst against the goal the settings set:
+// the median within one watcher sleep + the grace period + one frame (the median frame of the
+// run), the worst within 1.5 times that.
 //
 //     hot_reload_bench [saves] [fileRefreshThreadSleep ms] [fileModifyGracePeriod ms] [validator 1|0]
 //
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
 
     std::vector<double> latencies;
     std::vector<double> toMarked;
+    std::vector<double> frameTimes;
     int frames = 0;
     FileRefreshManager* refresh = player.getFileRefreshManager();
     for (int save = 1; save <= saves; save++) {
@@ -97,7 +99,9 @@ int main(int argc, char** argv) {
                 marked = true;
                 toMarked.push_back(std::chrono::duration<double, std::milli>(Clock::now() - saved).count());
             }
+            auto frameStart = Clock::now();
             player.processFrame();
+            frameTimes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
             frames++;
             if (centreRed() == red) {
                 shown = true;
@@ -116,9 +120,15 @@ int main(int argc, char** argv) {
     std::printf("save to first frame showing it (%d saves, %d frames; watcher sleep %d ms, grace %d ms, validator %s):\n", saves,
                 frames, Settings::gui.fileRefreshThreadSleep, Settings::gui.fileModifyGracePeriod,
                 Settings::gui.glslValidator ? "on" : "off");
-    std::printf("  median %.1f ms   worst %.1f ms   best %.1f ms   (bound: sleep + grace + pass + frame = %d ms + a pass and a frame)\n",
-                latencies[latencies.size() / 2], latencies.back(), latencies.front(),
-                Settings::gui.fileRefreshThreadSleep + Settings::gui.fileModifyGracePeriod);
+    std::sort(frameTimes.begin(), frameTimes.end());
+    const double frame = frameTimes[frameTimes.size() / 2];
+    const double bound = Settings::gui.fileRefreshThreadSleep + Settings::gui.fileModifyGracePeriod + frame;
+    const double median = latencies[latencies.size() / 2];
+    std::printf("  median %.1f ms   worst %.1f ms   best %.1f ms   (a frame: median %.1f ms)\n", median, latencies.back(),
+                latencies.front(), frame);
+    std::printf("  goal: median within sleep + grace + frame = %.1f ms: %s (%.2fx); worst within 1.5x that = %.1f ms: %s (%.2fx)\n",
+                bound, median <= bound ? "met" : "NOT met", median / bound, 1.5 * bound,
+                latencies.back() <= 1.5 * bound ? "met" : "NOT met", latencies.back() / bound);
     if (!toMarked.empty()) {
         std::printf("  of which save to marked by the watcher: median %.1f ms   worst %.1f ms\n", toMarked[toMarked.size() / 2],
                     toMarked.back());

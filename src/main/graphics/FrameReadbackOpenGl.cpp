@@ -3,7 +3,6 @@
 #include "Logger.h"
 #include "graphics/Fbo.h"
 
-#include <cstring>
 
 FrameReadbackOpenGl::~FrameReadbackOpenGl() {
     for (Slot& slot : slots) {
@@ -20,7 +19,7 @@ bool FrameReadbackOpenGl::request(Fbo& fbo) {
         return false;
     }
     Slot& slot = slots[(first + pending) % RING_SIZE];
-    size_t size = static_cast<size_t>(width) * height * 3;
+    size_t size = static_cast<size_t>(width) * height * 4;
     if (slot.buffer == 0) {
         glGenBuffers(1, &slot.buffer);
     }
@@ -29,14 +28,12 @@ bool FrameReadbackOpenGl::request(Fbo& fbo) {
         glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(size), nullptr, GL_STREAM_READ);
         slot.capacity = size;
     }
-    // Rows of width * 3 bytes are tight only with a pack alignment of 1.
-    GLint packAlignment = 4;
-    glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    // RGBA is the frame buffer's own layout, which the driver copies as it is; asking it for RGB
+    // made a software driver repack every pixel on the drawing thread. collect() drops the
+    // alpha while it copies the picture out anyway. Rows of width * 4 bytes are always tight.
     fbo.bind();
-    glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+    glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     fbo.unbind();
-    glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     slot.width = width;
     slot.height = height;
@@ -55,21 +52,24 @@ bool FrameReadbackOpenGl::collect(std::vector<unsigned char>& rgb, bool topRowFi
     width = slot.width;
     height = slot.height;
     size_t rowSize = static_cast<size_t>(width) * 3;
+    size_t mappedRowSize = static_cast<size_t>(width) * 4;
     rgb.resize(rowSize * height);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, slot.buffer);
     const auto* mapped = static_cast<const unsigned char*>(
-        glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(rgb.size()), GL_MAP_READ_BIT));
+        glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(mappedRowSize * height), GL_MAP_READ_BIT));
     if (mapped == nullptr) {
         glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
         LOG_WARNING("Could not map the read-back buffer. size:%ux%u", width, height);
         return false;
     }
-    if (topRowFirst) {
-        for (unsigned row = 0; row < height; row++) {
-            memcpy(rgb.data() + row * rowSize, mapped + static_cast<size_t>(height - 1 - row) * rowSize, rowSize);
+    for (unsigned row = 0; row < height; row++) {
+        const unsigned char* from = mapped + static_cast<size_t>(topRowFirst ? height - 1 - row : row) * mappedRowSize;
+        unsigned char* to = rgb.data() + row * rowSize;
+        for (unsigned x = 0; x < width; x++, from += 4, to += 3) {
+            to[0] = from[0];
+            to[1] = from[1];
+            to[2] = from[2];
         }
-    } else {
-        memcpy(rgb.data(), mapped, rgb.size());
     }
     glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
