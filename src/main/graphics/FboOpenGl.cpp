@@ -134,9 +134,9 @@ void FboOpenGl::bindTarget(const FboOpenGl* fbo) {
     if (auto* held = dynamic_cast<const FboOpenGl*>(getHeld())) {
         fbo = held;
     }
-    GLuint framebuffer = fbo != nullptr ? fbo->id : 0;
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    // Draw and read target in one call: binds are frequent (every pass, every scene), and each
+    // call into the driver costs as much as the bookkeeping around it.
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo != nullptr ? fbo->id : 0);
 }
 
 void FboOpenGl::bind() {
