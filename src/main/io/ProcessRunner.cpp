@@ -15,6 +15,9 @@
 namespace {
 
 constexpr int NO_REDIRECT = -1;
+// The size asked for the input pipe of a started program: the largest an unprivileged process
+// may set by default (/proc/sys/fs/pipe-max-size).
+constexpr int LARGE_PIPE_BYTES = 1 << 20;
 
 void closeQuietly(int& descriptor) {
     if (descriptor >= 0) {
@@ -232,6 +235,10 @@ bool ProcessRunner::start(const std::vector<std::string>& arguments, bool pipeOu
     if (pipe2(inputPipe, O_CLOEXEC) != 0) {
         return false;
     }
+    // A video frame is megabytes: with the default 64 KB the writer and the program hand each
+    // other the processor a hundred times a frame. A larger pipe (where the system allows it)
+    // lets both run longer at a time; writes of any size work either way.
+    fcntl(inputPipe[1], F_SETPIPE_SZ, LARGE_PIPE_BYTES);
     int outputPipe[2] = {-1, -1};
     if (pipeOutput && pipe2(outputPipe, O_CLOEXEC) != 0) {
         closeQuietly(inputPipe[0]);
