@@ -16,10 +16,10 @@ endforeach()
 # Registration order: the framework scripts in the order they build on each other, then the
 # manual, images and shaders; files not named here follow in name order.
 set(EMBEDDED_ORDER
-  Settings.js Utils.js Effect.js Shader.js Sync.js Scene.js Loader.js Player.js Graphics.js Video.js
+  Settings.js Utils.js Effect.js Shader.js Shadertoy.js Sync.js Scene.js Loader.js Player.js Graphics.js Video.js
   Image.js Text.js Fbo.js Model.js Mesh.js Light.js Camera.js Menu.js Input.js Socket.js
   CatmullRomSpline.js README.md defaultWhite.png defaultTransparent.png default.vs defaultPlain.vs
-  default.fs defaultPlain.fs progressBar.fs shadertoyBootstrap.fs.part)
+  default.fs defaultPlain.fs progressBar.fs shadertoyBootstrap.fs.part shadertoyPass.vs)
 
 set(EMBEDDED_ORDERED "")
 foreach(name IN LISTS EMBEDDED_ORDER)

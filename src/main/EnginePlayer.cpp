@@ -30,6 +30,9 @@
 #include "graphics/Shader.h"
 #include "graphics/ShaderProgram.h"
 #include "graphics/Shadow.h"
+#include "graphics/ShadertoyClock.h"
+#include "graphics/ShadertoyKeyboard.h"
+#include "graphics/ShadertoyPass.h"
 #include "graphics/Texture.h"
 #include "graphics/UniformTable.h"
 #include "graphics/model/Model.h"
@@ -66,7 +69,7 @@ const char* const FRAMEWORK_SCRIPTS[] = {
     "_embedded/Utils.js",  "_embedded/Graphics.js", "_embedded/Image.js",  "_embedded/Video.js",
     "_embedded/Text.js",   "_embedded/Fbo.js",      "_embedded/Model.js",  "_embedded/Mesh.js",
     "_embedded/CatmullRomSpline.js", "_embedded/Light.js", "_embedded/Camera.js", "_embedded/Effect.js",
-    "_embedded/Shader.js", "_embedded/Sync.js",     "_embedded/Scene.js",  "_embedded/Loader.js",
+    "_embedded/Shader.js", "_embedded/Shadertoy.js", "_embedded/Sync.js",  "_embedded/Scene.js",  "_embedded/Loader.js",
     "_embedded/Player.js", "_embedded/Input.js",    "_embedded/Socket.js", "_embedded/Menu.js",
 };
 
@@ -155,10 +158,23 @@ void EnginePlayer::addUniformRows() {
     Audio* music = audio;
     auto demoTime = [demoTimer]() { return demoTimer->getTimeInSeconds(); };
     UniformTable::add(uniformRow::float1("time", demoTime, this));
-    UniformTable::add(uniformRow::float1("iTime", demoTime, this));
-    UniformTable::add(uniformRow::float1("iTimeDelta", [frames]() { return frames->getCurrentRenderTime(); }, this));
-    UniformTable::add(uniformRow::float1("iFrameRate", [frames]() { return frames->getFps(); }, this));
-    UniformTable::add(uniformRow::int1("iFrame", [frames]() { return frames->getTotalFrameCount(); }, this));
+    // A Shadertoy effect's passes run on the effect's own clock (ShadertoyClock.h).
+    UniformTable::add(uniformRow::float1("iTime", [demoTimer]() {
+        const ShadertoyClock* effect = ShadertoyClock::current();
+        return effect != nullptr ? effect->time : demoTimer->getTimeInSeconds();
+    }, this));
+    UniformTable::add(uniformRow::float1("iTimeDelta", [frames]() {
+        const ShadertoyClock* effect = ShadertoyClock::current();
+        return effect != nullptr ? effect->timeDelta : frames->getCurrentRenderTime();
+    }, this));
+    UniformTable::add(uniformRow::float1("iFrameRate", [frames]() {
+        const ShadertoyClock* effect = ShadertoyClock::current();
+        return effect != nullptr ? effect->frameRate : frames->getFps();
+    }, this));
+    UniformTable::add(uniformRow::int1("iFrame", [frames]() {
+        const ShadertoyClock* effect = ShadertoyClock::current();
+        return effect != nullptr ? static_cast<uint64_t>(effect->frame) : frames->getTotalFrameCount();
+    }, this));
     UniformTable::add(uniformRow::float1("iSampleRate", [music]() { return music->getSampleRate(); }, this));
     // Every channel plays on the demo's clock.
     UniformTable::add({"iChannelTime[0]", false, UniformType::FLOAT, this, [demoTimer](const UniformTarget& target) -> UniformSetter {
@@ -649,6 +665,8 @@ void EnginePlayer::mainScreenDraw() {
         if (drawFunction) {
             drawFunction();
         }
+        // Shadertoy's "pressed" row lasts one drawn frame.
+        ShadertoyKeyboard::getInstance().endFrame();
         if (shadows) {
             shadow->textureUnbind();
         }
@@ -815,6 +833,9 @@ bool EnginePlayer::exit() {
     // Programs before the shaders they link; every GPU object before the context closes.
     MemoryManager<ShaderProgram>::getInstance().clear();
     MemoryManager<Shader>::getInstance().clear();
+    ShadertoyPass::freeResources();
+    ShadertoyKeyboard::getInstance().freeTexture();
+    ShadertoyKeyboard::getInstance().reset();
     audio->exit();
     MemoryManager<AudioFile>::getInstance().clear();
     MemoryManagerBase::setErrorCheck(nullptr);

@@ -1,6 +1,7 @@
 #include "graphics/Fbo.h"
 
 #include "Logger.h"
+#include "Settings.h"
 #include "graphics/FboOpenGl.h"
 
 #include <new>
@@ -11,4 +12,12 @@ Fbo* Fbo::newInstance(std::string name) {
         LOG_FATAL("Could not allocate memory for FBO '%s'", name.c_str());
     }
     return fbo;
+}
+
+FboOptions FboOptions::defaults() {
+    FboOptions options;
+    const GraphicsSettings& graphics = Settings::demo.graphics;
+    options.filter = graphics.defaultFboTextureFilter;
+    options.wrap = graphics.defaultFboTextureWrap;
+    return options;
 }

@@ -6,11 +6,33 @@
 // Cached by name (MemoryManager<Fbo>), which owns them. Binding goes through a stack so nested
 // targets restore the outer one. FboOpenGl implements it.
 
+#include "base/TextureTypes.h"
 #include "io/ManagedMemoryObject.h"
 
 #include <string>
 
 class Texture;
+
+// The colour attachment's storage: 8 bits a channel, or floats for pictures that hold state
+// (simulations, accumulation) rather than colours.
+enum class FboColorFormat { RGBA8 = 0, RGBA16F = 1, RGBA32F = 2 };
+
+// What a definition may ask of a frame buffer besides its name. A feedback (double-buffered)
+// frame buffer draws into a second colour texture while the first still shows the previous
+// picture; the two swap when the drawing ends (unbind), so a pass can read its own last frame.
+struct FboOptions {
+    bool feedback = false;
+    FboColorFormat format = FboColorFormat::RGBA8;
+    TextureFilter filter = TextureFilter::MIPMAP;
+    TextureWrap wrap = TextureWrap::CLAMP_TO_EDGE;
+
+    // The settings' defaults (defaultFboTextureFilter and defaultFboTextureWrap).
+    static FboOptions defaults();
+    bool operator==(const FboOptions& other) const {
+        return feedback == other.feedback && format == other.format && filter == other.filter && wrap == other.wrap;
+    }
+    bool operator!=(const FboOptions& other) const { return !(*this == other); }
+};
 
 class Fbo : public ManagedMemoryObject {
 public:
@@ -43,6 +65,14 @@ public:
     virtual void textureUnbind() = 0;
     virtual Texture* getColorTexture() = 0;
     virtual Texture* getDepthTexture() = 0;
+
+    // Options apply from the next generate(); changed ones on a generated frame buffer make its
+    // textures anew at once (the texture objects stay, so quads showing them follow).
+    virtual bool setOptions(const FboOptions& options) = 0;
+    virtual const FboOptions& getOptions() const = 0;
+    // Both pictures of a feedback frame buffer to transparent black: its next pass reads an
+    // empty previous frame (the first frame, after a seek). A resize does it by itself.
+    virtual void restartFeedback() = 0;
 
 private:
     std::string name;

@@ -51,7 +51,7 @@ const char* FboOpenGl::getStatusName(GLenum status) {
     }
 }
 
-bool FboOpenGl::prepareTexture(Texture*& texture, bool depth, const char* failure) {
+bool FboOpenGl::prepareTexture(Texture*& texture, bool depth, const char* failure, bool& resized) {
     int textureWidth = static_cast<int>(width);
     int textureHeight = static_cast<int>(height);
     bool fresh = texture == nullptr;
@@ -60,16 +60,26 @@ bool FboOpenGl::prepareTexture(Texture*& texture, bool depth, const char* failur
         if (texture == nullptr) {
             return false;
         }
-        const GraphicsSettings& graphics = Settings::demo.graphics;
-        texture->setFilter(graphics.defaultFboTextureFilter);
-        texture->setWrap(graphics.defaultFboTextureWrap);
-        if (depth) {
-            texture->setFormat(TextureFormat::DEPTH_COMPONENT);
-        }
-    } else if (texture->getWidth() == textureWidth && texture->getHeight() == textureHeight) {
+    }
+    TextureDataType dataType = Settings::demo.graphics.defaultTextureDataType;
+    if (!depth && options.format == FboColorFormat::RGBA16F) {
+        dataType = TextureDataType::HALF_FLOAT;
+    } else if (!depth && options.format == FboColorFormat::RGBA32F) {
+        dataType = TextureDataType::FLOAT;
+    }
+    bool same = !fresh && texture->getWidth() == textureWidth && texture->getHeight() == textureHeight &&
+                texture->getFilter() == options.filter && texture->getWrap() == options.wrap && texture->getDataType() == dataType;
+    if (same) {
         return true;
     }
-    // A canvas of another size re-specifies the same texture object: quads showing it follow.
+    texture->setFilter(options.filter);
+    texture->setWrap(options.wrap);
+    texture->setDataType(dataType);
+    if (depth) {
+        texture->setFormat(TextureFormat::DEPTH_COMPONENT);
+    }
+    // A canvas of another size (or other options) re-specifies the same texture object: quads
+    // showing it follow.
     if (!texture->create(textureWidth, textureHeight, nullptr)) {
         LOG_ERROR(failure, getName().c_str());
         if (fresh) {
@@ -78,6 +88,7 @@ bool FboOpenGl::prepareTexture(Texture*& texture, bool depth, const char* failur
         }
         return false;
     }
+    resized = true;
     return true;
 }
 
@@ -85,12 +96,23 @@ bool FboOpenGl::generate() {
     const WindowSettings& window = Settings::window;
     width = window.canvasWidth;
     height = window.canvasHeight;
+    if (!optionsGiven) {
+        options = FboOptions::defaults();
+    }
 
-    if (!prepareTexture(colorTexture, false, "Could not create FBO color texture. name:'%s'")) {
+    bool resized = false;
+    if (!prepareTexture(colorTexture, false, "Could not create FBO color texture. name:'%s'", resized)) {
         return false;
     }
-    if (!prepareTexture(depthTexture, true, "Could not create FBO depth texture. name:'%s'")) {
+    if (options.feedback && !prepareTexture(backTexture, false, "Could not create FBO feedback texture. name:'%s'", resized)) {
         return false;
+    }
+    if (!prepareTexture(depthTexture, true, "Could not create FBO depth texture. name:'%s'", resized)) {
+        return false;
+    }
+    // The previous frame of another size means nothing at the new one.
+    if (options.feedback && resized) {
+        restartFeedback();
     }
 
     // Generating again keeps the frame buffer's name: nothing is left behind. Depth is the depth
@@ -109,17 +131,46 @@ bool FboOpenGl::generate() {
         auto* openGl = dynamic_cast<TextureOpenGl*>(texture);
         return openGl != nullptr ? openGl->getId() : 0;
     };
-    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textureId(colorTexture), 0);
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, textureId(depthTexture), 0);
 
     GLenum status = checkFramebufferStatus();
-    unbind();
+    // Not a pass: nothing was drawn, so a feedback frame buffer keeps its pictures in place.
+    bindStack.pop_back();
+    bindTarget(bindStack.empty() ? nullptr : bindStack.back());
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         return false;
     }
-    LOG_INFO("Created FBO. name:'%s' id:%u dimensions:%ux%u, colorTexture:0x%p, depthTexture:0x%p", getName().c_str(), id, width,
-             height, static_cast<void*>(colorTexture), static_cast<void*>(depthTexture));
+    LOG_INFO("Created FBO. name:'%s' id:%u dimensions:%ux%u, colorTexture:0x%p, depthTexture:0x%p%s", getName().c_str(), id, width,
+             height, static_cast<void*>(colorTexture), static_cast<void*>(depthTexture), options.feedback ? ", feedback" : "");
     return true;
+}
+
+bool FboOpenGl::setOptions(const FboOptions& wanted) {
+    optionsGiven = true;
+    if (wanted == options && colorTexture != nullptr) {
+        return true;
+    }
+    options = wanted;
+    if (!options.feedback) {
+        delete backTexture;
+        backTexture = nullptr;
+    }
+    // Generated already: the same texture objects take the new options now.
+    return colorTexture == nullptr || generate();
+}
+
+void FboOpenGl::restartFeedback() {
+    for (Texture* texture : {colorTexture, backTexture}) {
+        if (auto* openGl = dynamic_cast<TextureOpenGl*>(texture)) {
+            openGl->clearToTransparent();
+        }
+    }
+}
+
+void FboOpenGl::attachColor() {
+    Texture* drawn = options.feedback && backTexture != nullptr ? backTexture : colorTexture;
+    auto* openGl = dynamic_cast<TextureOpenGl*>(drawn);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, openGl != nullptr ? openGl->getId() : 0, 0);
 }
 
 GLenum FboOpenGl::checkFramebufferStatus() {
@@ -142,6 +193,11 @@ void FboOpenGl::bindTarget(const FboOpenGl* fbo) {
 void FboOpenGl::bind() {
     bindStack.push_back(this);
     bindTarget(this);
+    // A feedback frame buffer's back picture changes name at every swap. Held by a shadow
+    // capture, the frame buffer bound is another one, whose attachments stay as they are.
+    if (getHeld() == nullptr || getHeld() == this) {
+        attachColor();
+    }
 }
 
 void FboOpenGl::unbind() {
@@ -151,14 +207,23 @@ void FboOpenGl::unbind() {
     }
     // What was rendered is mip-mapped when a draw that could read the mipmaps binds it
     // (Texture::prepareSampling), once, not after every pass.
+    bindStack.pop_back();
+    // The pass that drew into the back picture is over: it becomes the picture shown, and the
+    // one shown until now is drawn over next time. Only at the outermost unbind of this frame
+    // buffer, so a nested bind of it does not swap mid-pass.
+    bool stillBound = std::find(bindStack.begin(), bindStack.end(), this) != bindStack.end();
+    auto* front = dynamic_cast<TextureOpenGl*>(colorTexture);
+    auto* back = dynamic_cast<TextureOpenGl*>(backTexture);
+    bool drawnInto = getHeld() == nullptr || getHeld() == this;
+    if (options.feedback && !stillBound && drawnInto && front != nullptr && back != nullptr) {
+        front->swapStorage(*back);
+    }
     if (colorTexture != nullptr) {
         colorTexture->markDrawnInto();
     }
     if (depthTexture != nullptr) {
         depthTexture->markDrawnInto();
     }
-
-    bindStack.pop_back();
     bindTarget(bindStack.empty() ? nullptr : bindStack.back());
 }
 
@@ -195,7 +260,7 @@ void FboOpenGl::textureUnbind() {
 }
 
 bool FboOpenGl::free() {
-    if (id == 0 && colorTexture == nullptr && depthTexture == nullptr) {
+    if (id == 0 && colorTexture == nullptr && depthTexture == nullptr && backTexture == nullptr) {
         return true;
     }
     if (getHeld() == this) {
@@ -207,10 +272,7 @@ bool FboOpenGl::free() {
         bindTarget(bindStack.empty() ? nullptr : bindStack.back());
     }
 
-    delete colorTexture;
-    colorTexture = nullptr;
-    delete depthTexture;
-    depthTexture = nullptr;
+    freeTextures();
     GLuint freedId = id;
     if (id != 0) {
         glDeleteFramebuffers(1, &id);
@@ -224,4 +286,13 @@ bool FboOpenGl::free() {
         return false;
     }
     return true;
+}
+
+void FboOpenGl::freeTextures() {
+    delete colorTexture;
+    colorTexture = nullptr;
+    delete backTexture;
+    backTexture = nullptr;
+    delete depthTexture;
+    depthTexture = nullptr;
 }

@@ -30,6 +30,9 @@ public:
     void textureUnbind() override;
     Texture* getColorTexture() override { return colorTexture; }
     Texture* getDepthTexture() override { return depthTexture; }
+    bool setOptions(const FboOptions& options) override;
+    const FboOptions& getOptions() const override { return options; }
+    void restartFeedback() override;
 
     GLuint getId() const { return id; }
     GLenum checkFramebufferStatus();
@@ -38,13 +41,24 @@ public:
     static const char* getStatusName(GLenum status);
 
 private:
-    // Makes or re-sizes one attachment texture; false after logging `failure`.
-    bool prepareTexture(Texture*& texture, bool depth, const char* failure);
+    // Makes or re-sizes one attachment texture; false after logging `failure`. True in
+    // `resized` when the texture got new storage.
+    bool prepareTexture(Texture*& texture, bool depth, const char* failure, bool& resized);
+    // Drops the attachment textures (the frame buffer object stays).
+    void freeTextures();
+    // The colour attachment a bind draws into: the back picture of a feedback frame buffer.
+    void attachColor();
     static void bindTarget(const FboOpenGl* fbo);
 
     GLuint id = 0;
     Texture* colorTexture = nullptr;
     Texture* depthTexture = nullptr;
+    // A feedback frame buffer's second colour picture, drawn into while colorTexture shows the
+    // previous one.
+    Texture* backTexture = nullptr;
+    FboOptions options;
+    // Until a definition gives options, they follow the settings' defaults at each generate.
+    bool optionsGiven = false;
     unsigned width = 0;
     unsigned height = 0;
 

@@ -22,4 +22,10 @@ public:
     virtual bool addShaderProgram(ShaderProgram* program) = 0;
     virtual bool removeShaderProgram(ShaderProgram* program) = 0;
     virtual bool generate() = 0;
+    // A Shadertoy "common" file put between the Shadertoy header and this shader's own text at
+    // every load (the next load on): its lines are source string 1 of the compiler's and the
+    // validator's messages, this file's stay source string 0, each counted from its own line 1.
+    // Empty for none.
+    virtual void setCommonFile(const std::string& path) = 0;
+    virtual const std::string& getCommonFile() const = 0;
 };

@@ -27,9 +27,9 @@ std::string trimmed(const std::string& text) {
 
 ShaderMessage ShaderMessage::firstError(const std::string& output) {
     static const std::regex forms[] = {
-        std::regex(R"(^\s*ERROR:\s*\d+:(\d+):\s*(.*)$)"),
-        std::regex(R"(^\s*\d+:(\d+)\(\d+\):\s*error:\s*(.*)$)"),
-        std::regex(R"(^\s*\d+\((\d+)\)\s*:\s*error\s*(.*)$)"),
+        std::regex(R"(^\s*ERROR:\s*(\d+):(\d+):\s*(.*)$)"),
+        std::regex(R"(^\s*(\d+):(\d+)\(\d+\):\s*error:\s*(.*)$)"),
+        std::regex(R"(^\s*(\d+)\((\d+)\)\s*:\s*error\s*(.*)$)"),
     };
     ShaderMessage fallback;
     std::istringstream lines(output);
@@ -38,7 +38,7 @@ ShaderMessage ShaderMessage::firstError(const std::string& output) {
         for (const std::regex& form : forms) {
             std::smatch match;
             if (std::regex_match(line, match, form)) {
-                return ShaderMessage{toLine(match[1].str()), trimmed(match[2].str())};
+                return ShaderMessage{toLine(match[2].str()), trimmed(match[3].str()), toLine(match[1].str())};
             }
         }
         if (fallback.text.empty()) {

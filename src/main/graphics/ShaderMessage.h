@@ -9,6 +9,8 @@
 struct ShaderMessage {
     int line = 0;  // 0 when the output named none
     std::string text;
+    // The source string the line is in (0 the shader's own text; 1 a Shadertoy common file).
+    int source = 0;
 
     static ShaderMessage firstError(const std::string& output);
 };

@@ -203,7 +203,9 @@ bool ShaderOpenGl::load() {
     // The validator sees exactly the text that is compiled, header included; the header ends
     // with a #line directive, so both name the lines of the author's own file.
     if (isShadertoyShader()) {
-        makeShadertoyBootstrap();
+        if (!makeShadertoyBootstrap() && !commonFile.empty()) {
+            return false;
+        }
     }
     if (!isWithinSourceLimits() || (Settings::gui.tool && !validate())) {
         return false;
@@ -279,23 +281,43 @@ bool ShaderOpenGl::makeShadertoyBootstrap() {
 
     // The header's lines are not the author's: "#line 1" makes the compiler and the validator
     // count the author's first line as line 1 (GLSL 3.30 and later number the line after the
-    // directive with its value). A header without a final newline gets one first.
+    // directive with its value). A header without a final newline gets one first. A common
+    // file goes between them as source string 1, so a message names its own line there.
     uint64_t headerLength = header.getDataLength();
     const char* headerText = reinterpret_cast<const char*>(header.getData());
     bool endsWithNewline = headerLength > 0 && headerText[headerLength - 1] == '\n';
-    std::string lineDirective = std::string(endsWithNewline ? "" : "\n") + LINE_DIRECTIVE;
+    std::string middle = endsWithNewline ? "" : "\n";
+    if (!commonFile.empty()) {
+        File common(commonFile);
+        if (!common.isFile() || !common.loadRaw()) {
+            LOG_ERROR("Could not read the Shadertoy common file '%s' of shader '%s': %s; check the name in the definition's "
+                      "'common'", commonFile.c_str(), getFilePath().c_str(),
+                      common.exists() ? "it is not a readable file" : ("not found at " + File::describePlacesLookedIn(commonFile)).c_str());
+            setFailure("common file '" + commonFile + "' not readable");
+            return false;
+        }
+        middle += "#line 1 1\n";
+        middle.append(reinterpret_cast<const char*>(common.getData()), static_cast<size_t>(common.getDataLength()));
+        middle += "\n#line 1 0\n";
+    } else {
+        middle += LINE_DIRECTIVE;
+    }
     uint64_t sourceLength = getDataLength();
-    uint64_t total = headerLength + lineDirective.size() + sourceLength;
+    uint64_t total = headerLength + middle.size() + sourceLength;
     unsigned char* buffer = new (std::nothrow) unsigned char[total + 1]();
     if (buffer == nullptr) {
         LOG_FATAL("Out of memory in shader bootstrapping");
         return false;
     }
     memcpy(buffer, header.getData(), headerLength);
-    memcpy(buffer + headerLength, lineDirective.data(), lineDirective.size());
-    memcpy(buffer + headerLength + lineDirective.size(), getData(), sourceLength);
+    memcpy(buffer + headerLength, middle.data(), middle.size());
+    memcpy(buffer + headerLength + middle.size(), getData(), sourceLength);
     setData(buffer, total);
     return true;
+}
+
+std::string ShaderOpenGl::sourceFileName(int source) const {
+    return source == 1 && !commonFile.empty() ? commonFile : getFilePath();
 }
 
 bool ShaderOpenGl::isWithinSourceLimits() {
@@ -388,10 +410,11 @@ bool ShaderOpenGl::validate() {
     }
     // The first line (all the terminal shows) names the author's file, line and first error.
     ShaderMessage first = ShaderMessage::firstError(results);
-    std::string place = first.line > 0 ? std::string(path) + ":" + std::to_string(first.line) : std::string(path);
+    std::string inFile = sourceFileName(first.source);
+    std::string place = first.line > 0 ? inFile + ":" + std::to_string(first.line) : inFile;
     LOG_WARNING("Shader not valid GLSL. shader:'%s', returnCode:%d, first error: %s: %s. Validation results:\n%s", path,
                 returnCode, place.c_str(), first.text.c_str(), results.c_str());
-    setFailure(first.text, first.line);
+    recordFailure(first);
     return false;
 }
 
@@ -417,7 +440,13 @@ bool ShaderOpenGl::checkCompileStatus() {
         LOG_ERROR("Failed to successfully compile shader. shaderId:%d, file:'%s', log: %s", static_cast<int>(id), path,
                   log.data());
         ShaderMessage first = ShaderMessage::firstError(log.data());
-        setFailure(first.text.empty() ? "failed to compile" : first.text, first.line);
+        if (first.text.empty()) {
+            first.text = "failed to compile";
+        }
+        if (first.source == 1 && !commonFile.empty()) {
+            LOG_ERROR("The first error is in the common file: %s:%d: %s", commonFile.c_str(), first.line, first.text.c_str());
+        }
+        recordFailure(first);
         return false;
     }
     if (getFileScope() == FileScope::EMBEDDED) {
@@ -426,4 +455,13 @@ bool ShaderOpenGl::checkCompileStatus() {
         LOG_INFO("Compiled shader. shaderId:%d, file:'%s', log: %s", static_cast<int>(id), path, log.data());
     }
     return result;
+}
+
+void ShaderOpenGl::recordFailure(const ShaderMessage& first) {
+    // The overlay names this file; an error in the common file says where it is instead.
+    if (first.source == 1 && !commonFile.empty()) {
+        setFailure(commonFile + ":" + std::to_string(first.line) + ": " + first.text);
+    } else {
+        setFailure(first.text, first.line);
+    }
 }

@@ -19,6 +19,8 @@
 
 class ShaderProgramOpenGl;
 
+struct ShaderMessage;
+
 class ShaderOpenGl : public Shader {
 public:
     explicit ShaderOpenGl(std::string path);
@@ -33,6 +35,8 @@ public:
     bool addShaderProgram(ShaderProgram* program) override;
     bool removeShaderProgram(ShaderProgram* program) override;
     bool generate() override;
+    void setCommonFile(const std::string& path) override { commonFile = path; }
+    const std::string& getCommonFile() const override { return commonFile; }
 
     GLuint getId() const { return id.load(); }
     // The stage of the file extension, 0 (with a warning) for any other extension.
@@ -62,4 +66,8 @@ private:
     // Atomic: the hot-reload watcher asks isLoaded() while the main thread reloads.
     std::atomic<GLuint> id{0};
     std::vector<ShaderProgramOpenGl*> shaderPrograms;
+    std::string commonFile;
+    // The author's file a compiler message's source string number names.
+    std::string sourceFileName(int source) const;
+    void recordFailure(const ShaderMessage& first);
 };

@@ -339,6 +339,18 @@ GLenum TextureOpenGl::getFormatOpenGl() {
 
 GLint TextureOpenGl::getInternalFormatOpenGl() {
     GLenum pixelFormat = getFormatOpenGl();
+    if (dataType == TextureDataType::HALF_FLOAT) {
+        switch (pixelFormat) {
+        case GL_RGB:
+            return GL_RGB16F;
+        case GL_RED:
+            return GL_R16F;
+        case GL_DEPTH_COMPONENT:
+            return GL_DEPTH_COMPONENT32F;
+        default:
+            return GL_RGBA16F;
+        }
+    }
     if (dataType != TextureDataType::FLOAT) {
         return static_cast<GLint>(pixelFormat);
     }
@@ -372,6 +384,9 @@ GLenum TextureOpenGl::getDataTypeOpenGl() {
     case TextureDataType::UNSIGNED_BYTE:
         return GL_UNSIGNED_BYTE;
     case TextureDataType::FLOAT:
+        return GL_FLOAT;
+    // Uploads of half-float textures hand over 32-bit floats; OpenGL converts them.
+    case TextureDataType::HALF_FLOAT:
         return GL_FLOAT;
     default:
         LOG_ERROR("Unknown texture data type. dataType:%d, texture:0x%p", static_cast<int>(dataType), static_cast<void*>(this));
@@ -440,4 +455,34 @@ const char* TextureOpenGl::getTargetTypeName() const {
     default:
         return "Unknown target type";
     }
+}
+
+void TextureOpenGl::swapStorage(TextureOpenGl& other) {
+    std::swap(id, other.id);
+    std::swap(width, other.width);
+    std::swap(height, other.height);
+    std::swap(mipmapsOutOfDate, other.mipmapsOutOfDate);
+    std::swap(levelZeroOnly, other.levelZeroOnly);
+}
+
+void TextureOpenGl::clearToTransparent() {
+    if (id == 0) {
+        return;
+    }
+    // A frame buffer of its own for the clear: the texture may be attached to none, and the
+    // caller's binding stays untouched.
+    GLint drawn = 0;
+    GLint read = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, id, 0);
+    const GLfloat transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glClearBufferfv(GL_COLOR, 0, transparent);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawn));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+    glDeleteFramebuffers(1, &framebuffer);
+    markDrawnInto();
 }

@@ -55,6 +55,12 @@ public:
     TextureDataType getDataType() const override { return dataType; }
 
     GLuint getId() const { return id; }
+    // Exchanges the OpenGL textures (and their sizes and mipmap state) of two texture objects,
+    // so whoever points to either object sees the other's pixels from now on: a feedback frame
+    // buffer shows the picture just drawn under the name that showed the previous one.
+    void swapStorage(TextureOpenGl& other);
+    // Every pixel of level 0 to (0, 0, 0, 0), whatever the texture is attached to.
+    void clearToTransparent();
     GLenum getFormatOpenGl();
     // Float data gets a sized float format (GL_R32F, ...), so values outside 0..1 and their
     // precision survive; everything else uses the format itself, unsized.

@@ -22,6 +22,7 @@ const std::vector<NativeFamily>& getNativeFamilies() {
         {bindFboFunctions, getFboTables},
         {bindMeshFunctions, getMeshTables},
         {bindSocketFunctions, getSocketTables},
+        {bindShadertoyFunctions, getShadertoyTables},
     };
     return families;
 }

@@ -102,6 +102,7 @@ void bindImageFunctions(ScriptEngineDuktape& engine);
 void bindFboFunctions(ScriptEngineDuktape& engine);
 void bindMeshFunctions(ScriptEngineDuktape& engine);
 void bindSocketFunctions(ScriptEngineDuktape& engine);
+void bindShadertoyFunctions(ScriptEngineDuktape& engine);
 
 NativeFamilyTables getImGuiTables();
 NativeFamilyTables getSyncEditorTables();
@@ -122,6 +123,7 @@ NativeFamilyTables getImageTables();
 NativeFamilyTables getFboTables();
 NativeFamilyTables getMeshTables();
 NativeFamilyTables getSocketTables();
+NativeFamilyTables getShadertoyTables();
 
 // The functions of the `ImGui` module object (it is not a global of its own).
 std::vector<std::string> getImGuiFunctionNames();

@@ -41,7 +41,13 @@ duk_ret_t duk_shaderLoad(duk_context* ctx) {
     Shader* shader = nullptr;
     if (file != nullptr && native::hasGraphicsContext("shaderLoad")) {
         shader = MemoryManager<Shader>::getInstance().getResource(file, false);
-        if (shader != nullptr && !shader->isLoaded()) {
+        // A Shadertoy pass names its effect's common file: a change of it compiles the pass again.
+        const char* common = duk_is_string(ctx, 2) ? native::getFileName(ctx, 2, "shaderLoad") : "";
+        bool commonChanged = shader != nullptr && common != nullptr && shader->getCommonFile() != common;
+        if (commonChanged) {
+            shader->setCommonFile(common);
+        }
+        if (shader != nullptr && (!shader->isLoaded() || commonChanged)) {
             shader->load();
         }
         // Without this a typo in a name would leave the layer drawn plain, with no word said.
@@ -198,10 +204,10 @@ const NativeFunction SHADER_FUNCTIONS[] = {
      "name",
      "a program object {ptr, name, ok: 1}, or {} when no linked program has that name",
      "Finds an already linked shader program."},
-    {"shaderLoad", duk_shaderLoad, 2,
-     "programName, fileName",
+    {"shaderLoad", duk_shaderLoad, 3,
+     "programName, fileName, [commonFile]",
      "a shader object {ptr, name, filename, ok: 1}, or {} (with an error) when the file is missing or not a .vs, .fs or .gs file",
-     "Loads a shader file; programName is not used."},
+     "Loads a shader file; programName is not used. A Shadertoy shader gets commonFile's text in front of its own (errors name the line in the file it is in)."},
     {"shaderProgramAddShaderByName", duk_shaderProgramAddShaderByName, 2,
      "programName, fileName",
      "nothing",

@@ -2,6 +2,7 @@
 
 #include "Logger.h"
 #include "Settings.h"
+#include "graphics/ShadertoyKeyboard.h"
 
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
@@ -36,6 +37,53 @@ bool closeEditorPopup() {
         return true;
     }
     return false;
+}
+
+// The JavaScript key code Shadertoy's keyboard texture is indexed by; -1 for keys it has none for.
+int javaScriptKeyCode(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) {
+        return 'A' + (key - SDLK_a);
+    }
+    if ((key >= SDLK_0 && key <= SDLK_9) || key == SDLK_SPACE || key == SDLK_RETURN || key == SDLK_ESCAPE ||
+        key == SDLK_BACKSPACE || key == SDLK_TAB) {
+        return static_cast<int>(key);
+    }
+    if (key >= SDLK_F1 && key <= SDLK_F12) {
+        return 112 + (key - SDLK_F1);
+    }
+    switch (key) {
+    case SDLK_LEFT:
+        return 37;
+    case SDLK_UP:
+        return 38;
+    case SDLK_RIGHT:
+        return 39;
+    case SDLK_DOWN:
+        return 40;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+        return 16;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+        return 17;
+    case SDLK_LALT:
+    case SDLK_RALT:
+        return 18;
+    case SDLK_PAGEUP:
+        return 33;
+    case SDLK_PAGEDOWN:
+        return 34;
+    case SDLK_END:
+        return 35;
+    case SDLK_HOME:
+        return 36;
+    case SDLK_INSERT:
+        return 45;
+    case SDLK_DELETE:
+        return 46;
+    default:
+        return -1;
+    }
 }
 
 }  // namespace
@@ -97,6 +145,14 @@ void InputSdl::processEvent(const SDL_Event& current) {
 
     followMouse(current);
 
+    if (current.type == SDL_KEYDOWN || current.type == SDL_KEYUP) {
+        int code = javaScriptKeyCode(current.key.keysym.sym);
+        if (code >= 0 && current.type == SDL_KEYDOWN) {
+            ShadertoyKeyboard::getInstance().press(static_cast<unsigned>(code));
+        } else if (code >= 0) {
+            ShadertoyKeyboard::getInstance().release(static_cast<unsigned>(code));
+        }
+    }
     if (current.type == SDL_KEYDOWN && current.key.repeat == 0) {
         // Key repeats are ignored, so a held chord acts once.
         SDL_Keycode key = current.key.keysym.sym;

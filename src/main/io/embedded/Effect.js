@@ -145,6 +145,9 @@ Effect.timelineSummary = function () {
 
 // The kind of a definition, told by its keys in the order the scene reads them.
 Effect.definitionKind = function (animation) {
+    if (animation.shadertoy !== undefined) {
+        return "shadertoy";
+    }
     if (animation.object !== undefined || animation.objectFunction !== undefined) {
         return "model";
     }
@@ -183,7 +186,8 @@ Effect.definitionLabel = function (animation) {
         }
         return Utils.isString(value) ? value : "";
     };
-    var label = named(animation.object) || named(animation.image) || named(animation.fbo) ||
+    var shadertoy = Utils.isObject(animation.shadertoy) && Utils.isObject(animation.shadertoy.image) ? animation.shadertoy.image.file : undefined;
+    var label = named(shadertoy) || named(animation.object) || named(animation.image) || named(animation.fbo) ||
         (Utils.isObject(animation.text) ? named(animation.text.string) || String(animation.text.string || "") : "");
     if (animation.shader !== undefined && Utils.isObject(animation.shader)) {
         label += (label ? " + " : "") + "shader " + animation.shader.programName;

@@ -4,6 +4,7 @@
  *     this.loader.setScene("intro");                    // later animations go to "intro"
  *     this.loader.addAnimation([...]);
  *     this.loader.setScene("outro", {useFbo: false});   // a scene drawn straight to the canvas
+ *     this.loader.setScene("glow", {filter: "linear"}); // frame buffer options (Fbo.js) of its own
  *     this.loader.addAnimation([...]);
  *     this.loader.addSceneToTimeline([
  *         {scene: "intro", start: 0, duration: 20},
@@ -39,6 +40,10 @@ Loader.prototype.setScene = function (name, settings) {
         this.scenes[name] = scene;
         scene.usesFbo = useFbo;
         if (useFbo) {
+            var options = Fbo.optionsOf(settings);
+            for (var key in options) {
+                scene.fboStart[key] = options[key];
+            }
             scene.addAnimation([
                 {start: 0, duration: 9999, layer: 0, fbo: Utils.deepCopyJson(scene.fboStart)},
                 {start: 0, duration: 9999, layer: 99999, fbo: Utils.deepCopyJson(scene.fboEnd)}

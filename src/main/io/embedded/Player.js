@@ -118,6 +118,9 @@ Player.prototype.drawDefinition = function (scene, layer, animation, time) {
         case "fbo":
             this.drawFboAnimation(time, animation);
             break;
+        case "shadertoy":
+            animation.ref.draw(time, animation);
+            break;
         case "light":
             this.drawLightAnimation(time, animation);
             break;
@@ -429,6 +432,9 @@ Player.prototype.drawFboAnimation = function (time, animation) {
 
     switch (fbo.action) {
     case "begin":
+        if (animation.feedbackClock !== undefined && animation.feedbackClock.step(time - animation.start) === "restart") {
+            ref.restartFeedback();
+        }
         // This bind is meant to outlast the definition (its "unbind" comes later).
         var mark = BindStack.mark();
         ref.bind();

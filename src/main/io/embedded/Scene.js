@@ -21,12 +21,15 @@
  * first primitive starts with the animation; each later one starts by default where the
  * previous one ended and lasts as long.
  *
- * Kinds, tested in this order: `object` or `objectFunction` (3D model or custom drawing code),
+ * Kinds, tested in this order: `shadertoy` (a Shadertoy effect, Shadertoy.js), `object` or
+ * `objectFunction` (3D model or custom drawing code),
  * `image` (images, videos, FBO textures; further array entries are texture units 1, 2, ...),
  * `text`, `fbo` (actions "begin", "unbind", "end", "draw"), `light`, `camera`.
  *
  * Shorthands:
- *     passToFbo: {name: "blur"}      renders the animation into the FBO "blur"
+ *     passToFbo: {name: "blur"}      renders the animation into the FBO "blur"; frame buffer
+ *                                    options (Fbo.js) go beside the name: {name: "trail",
+ *                                    feedback: true, format: "rgba16f", filter: "linear"}
  *     shader: [s0, s1, s2]           with passToFbo {name: "P"}: three passes, s0 into P_pass_0,
  *                                    s1 from it into P_pass_1, s2 from that into P; the image
  *                                    of each later pass is the previous pass's FBO
@@ -119,8 +122,13 @@ Scene.prototype.redirectFboImage = function (image, fboName) {
 
 // The FBO definition that opens or closes a passToFbo animation, with the animation's times.
 Scene.prototype.createPassToFboDefinition = function (animation, layer, action) {
+    var fbo = {name: animation.passToFbo.name, action: action};
+    var options = Fbo.optionsOf(animation.passToFbo);
+    for (var key in options) {
+        fbo[key] = options[key];
+    }
     var definition = {
-        fbo: {name: animation.passToFbo.name, action: action},
+        fbo: fbo,
         layer: layer !== undefined ? layer : animation.layer,
         sourcePlace: animation.sourcePlace
     };
@@ -182,7 +190,7 @@ Scene.DEFINITION_KEYS = ["start", "duration", "end", "layer", "image", "text", "
     "passToFbo", "sync", "initFunction", "runFunction", "deinitFunction", "additive", "align", "canvasWidth",
     "canvasHeight", "uv", "clearDepthBuffer", "shape", "positionObject", "targetObject", "cameraRelativePosition",
     "cameraRelativeTarget", "lightRelativePosition", "objectCamera", "objectLighting", "simpleColors", "fps", "frame",
-    "sourcePlace", "tracks"];
+    "sourcePlace", "tracks", "shadertoy"];
 
 // One warning for each likely mistake in a definition as written: a misspelt key, a duration of
 // zero or less, an end before the start. The logger adds the Demo.js line of the call.
@@ -487,13 +495,22 @@ Scene.prototype.processTextAnimation = function (animation) {
     this.preprocessAnimationLists(animation);
 };
 
+Scene.prototype.processShadertoyAnimation = function (animation) {
+    animation.type = "shadertoy";
+    animation.ref = new Shadertoy();
+    animation.ref.load(animation, this);
+};
+
 Scene.prototype.processFboAnimation = function (animation) {
     animation.type = "fbo";
     if (animation.fbo.name === undefined) {
         animation.fbo.name = "fbo";
     }
     animation.ref = new Fbo();
-    animation.ref.init(animation.fbo.name);
+    animation.ref.init(animation.fbo.name, Fbo.optionsOf(animation.fbo));
+    if (animation.ref.feedback && animation.fbo.action === "begin") {
+        animation.feedbackClock = new FeedbackClock("Feedback frame buffer '" + animation.fbo.name + "'");
+    }
     this.validateResourceLoaded(animation, animation.ref, "Could not load " + animation.fbo.name);
     this.loader.notifyResourceLoaded(animation.fbo.name);
 };
@@ -577,7 +594,9 @@ Scene.prototype.processOneAnimation = function (animation) {
         this.loader.notifyResourceLoaded(programName);
     }
 
-    if (animation.object !== undefined || animation.objectFunction !== undefined) {
+    if (animation.shadertoy !== undefined) {
+        this.processShadertoyAnimation(animation);
+    } else if (animation.object !== undefined || animation.objectFunction !== undefined) {
         this.processObjectAnimation(animation);
     } else if (animation.image !== undefined) {
         this.processImageAnimation(animation);
