@@ -4,6 +4,7 @@
 #include "Settings.h"
 #include "io/File.h"
 #include "io/InstallLayout.h"
+#include "io/ShadertoyImport.h"
 #include "script/ScriptReference.h"
 
 #include <cmath>
@@ -46,6 +47,7 @@ enum OptionIndex {
     EXPORT = 22,
     SCRIPT_REFERENCE = 23,
     PARTY = 24,
+    IMPORT_SHADERTOY = 25,
 };
 
 using option::Arg;
@@ -80,8 +82,36 @@ const option::Descriptor USAGE[] = {
      "                                      Export a video and exit: H.264 (yuv420p) with the song, or raw RGB\n"
      "                                      frames for .rgb24; Q is the constant quality, 0 (lossless) to 51,\n"
      "                                      default 18 (lower is better and larger)."},
+    {IMPORT_SHADERTOY, 0, "", "import-shadertoy", Arg::Required,
+     "  --import-shadertoy=<file.json>      Write a demo that plays a Shadertoy JSON export into the folder\n"
+     "                                      --project-path names (new or empty), and exit; what cannot be\n"
+     "                                      imported is named one warning each."},
     {0, 0, nullptr, nullptr, nullptr, nullptr},
 };
+
+// --import-shadertoy: the exit code, with every message written to `out`.
+int importShadertoy(const std::string& jsonPath, const option::Option* projectPath, std::ostream& out) {
+    if (projectPath == nullptr || projectPath->arg.empty()) {
+        out << "--import-shadertoy needs --project-path=<folder>: the new or empty folder to write the demo into\n";
+        return 1;
+    }
+    ShadertoyImport imported = ShadertoyImport::importFile(jsonPath, projectPath->arg);
+    for (const std::string& warning : imported.warnings) {
+        out << "WARNING: " << warning << "\n";
+    }
+    if (!imported.error.empty()) {
+        out << "ERROR: " << imported.error << "\n";
+        return 1;
+    }
+    out << "Imported '" << jsonPath << "' into '" << projectPath->arg << "' (";
+    const char* separator = "";
+    for (const auto& file : imported.files) {
+        out << separator << file.first;
+        separator = ", ";
+    }
+    out << "). Play it: engine --project-path=" << projectPath->arg << "\n";
+    return 0;
+}
 
 bool haveExportRequest = false;
 ExportRequest exportRequest;
@@ -302,6 +332,9 @@ int CommandLine::apply(const std::string& argv0, const std::vector<std::string>&
     if ((opt = parser.option(PROJECT_PATH)) != nullptr) {
         Settings::gui.projectPath = opt->arg;
     }
+    if ((opt = parser.option(IMPORT_SHADERTOY)) != nullptr) {
+        return importShadertoy(opt->arg, parser.option(PROJECT_PATH), out);
+    }
     File::setProjectPath(decideProjectPath(Settings::gui.projectPath, argv0));
 
     if (!readBoolean(SHOW_MENU, Settings::showMenu)) return 1;
@@ -389,7 +422,7 @@ bool CommandLine::redirectStandardOutput() {
 bool CommandLine::asksOnlyForInformation(const std::vector<std::string>& arguments) {
     option::Parser parser(USAGE, arguments);
     return !parser.error() && (parser.option(HELP) != nullptr || parser.option(VERSION) != nullptr ||
-                               parser.option(SCRIPT_REFERENCE) != nullptr);
+                               parser.option(SCRIPT_REFERENCE) != nullptr || parser.option(IMPORT_SHADERTOY) != nullptr);
 }
 
 std::string CommandLine::findLogFileOption(const std::vector<std::string>& arguments) {

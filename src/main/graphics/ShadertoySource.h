@@ -5,6 +5,7 @@
 #include <cstddef>
 
 // True when the GLSL text defines `void mainImage(out vec4 fragColor, in vec2 fragCoord)` (a
-// definition, not a prototype) and no `void main()`. Linear in the text's length whatever it
+// definition, not a prototype; any parameter names, `in` optional, as Shadertoy takes it) and
+// no `void main()`. Linear in the text's length whatever it
 // holds: the text comes from the demo's files.
 bool isShadertoySource(const char* text, size_t length);
