@@ -145,7 +145,18 @@ Shadertoy.warnAboutKeys = function (object, known, what) {
     }
 };
 
+// The common file each pass file was loaded with: a shader file has one text, so a pass file
+// shared by effects with different common files would follow whichever loaded last.
+Shadertoy.commonOfFile = {};
+
 Shadertoy.loadProgram = function (programName, file, common) {
+    var commonFile = common !== undefined ? common : "";
+    var earlier = Shadertoy.commonOfFile[file];
+    if (earlier !== undefined && earlier !== commonFile) {
+        loggerWarning("Shadertoy pass file '" + file + "' is used with the common file '" + earlier + "' and with '" + commonFile +
+            "'; a pass file has one common file, so copy the pass to a file of its own for each");
+    }
+    Shadertoy.commonOfFile[file] = commonFile;
     var program = getShaderProgramFromMemory(programName);
     if (program.ptr) {
         return program;
@@ -155,7 +166,7 @@ Shadertoy.loadProgram = function (programName, file, common) {
         shaderProgramAddShaderByName(programName, Shadertoy.VERTEX_SHADER);
     }
     // Added even when it does not compile yet: the program links once a saved fix compiles.
-    if (shaderLoad(programName, file, common !== undefined ? common : "").ok === 1) {
+    if (shaderLoad(programName, file, commonFile).ok === 1) {
         shaderProgramAddShaderByName(programName, file);
     }
     shaderProgramAttachAndLink(program.ptr);
