@@ -45,7 +45,10 @@ const char* const HELP =
     "  --export=<file>[,fps=N][,start=S][,end=S][,quality=Q]\n"
     "                                      Export a video and exit: H.264 (yuv420p) with the song, or raw RGB\n"
     "                                      frames for .rgb24; Q is the constant quality, 0 (lossless) to 51,\n"
-    "                                      default 18 (lower is better and larger).\n";
+    "                                      default 18 (lower is better and larger).\n"
+    "  --import-shadertoy=<file.json>      Write a demo that plays a Shadertoy JSON export into the folder\n"
+    "                                      --project-path names (new or empty), and exit; what cannot be\n"
+    "                                      imported is named one warning each.\n";
 
 class CommandLineTest : public ::testing::Test {
 protected:
@@ -204,6 +207,34 @@ TEST(EngineExecutableTest, LogFileOptionMovesTheLog) {
     EXPECT_EQ(result.exitCode, 1) << result.output;
     EXPECT_NE(test::readFile(dir.file("my.log")).find("Argument yes value expected"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.file("stdout.log")));
+}
+
+// The import answers at the terminal, leaves no log behind, and says what to fix.
+TEST(EngineExecutableTest, ShadertoyImportWritesTheDemoOrSaysWhyNot) {
+    test::TempDir dir;
+    dir.write("toy.json", R"({"Shader": {"info": {"name": "dot"}, "renderpass": [{"type": "image", "code":
+        "void mainImage(out vec4 c, in vec2 p) { c = vec4(1.0); }", "inputs": [{"channel": 0, "ctype": "cubemap", "id": "x"}]}]}})");
+    dir.write("broken.json", "{\"Shader\": ");
+    test::ProcessResult imported = test::runEngine({"--import-shadertoy=toy.json", "--project-path=demo"}, dir.path());
+    EXPECT_EQ(imported.exitCode, 0) << imported.output;
+    EXPECT_NE(imported.output.find("WARNING: iChannel0 of 'image' (a cubemap) is left out"), std::string::npos) << imported.output;
+    EXPECT_NE(imported.output.find("Imported 'toy.json' into 'demo' (Demo.js, image.fs, script.json)"), std::string::npos)
+        << imported.output;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("demo/image.fs")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("stdout.log")));
+
+    const std::pair<std::vector<std::string>, const char*> failures[] = {
+        {{"--import-shadertoy=toy.json"}, "--import-shadertoy needs --project-path=<folder>"},
+        {{"--import-shadertoy=toy.json", "--project-path=demo"}, "exists already; import into a new or empty folder"},
+        {{"--import-shadertoy=broken.json", "--project-path=other"}, "Shadertoy export 'broken.json' refused: it is not valid JSON"},
+        {{"--import-shadertoy=missing.json", "--project-path=other"}, "Could not read the Shadertoy export 'missing.json'"},
+    };
+    for (const auto& failure : failures) {
+        test::ProcessResult result = test::runEngine(failure.first, dir.path());
+        EXPECT_EQ(result.exitCode, 1) << result.output;
+        EXPECT_NE(result.output.find(failure.second), std::string::npos) << result.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("other")));
 }
 
 TEST(EngineExecutableTest, CommandLineErrorExitsWithOne) {

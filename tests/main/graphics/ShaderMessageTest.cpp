@@ -11,6 +11,7 @@ struct MessageCase {
     const char* output;
     int line;
     const char* text;
+    int source = 0;
 };
 
 TEST(ShaderMessageTest, FirstErrorOfEachKnownFormAndAnyOther) {
@@ -24,11 +25,15 @@ TEST(ShaderMessageTest, FirstErrorOfEachKnownFormAndAnyOther) {
         {"unknown form", "\nsomething went wrong\nmore\n", 0, "something went wrong"},
         {"nothing", "", 0, ""},
         {"line beyond any file", "0:99999999999(1): error: huge\n", 0, "huge"},
+        // A Shadertoy common file is source string 1 in front of the shader's own text.
+        {"Mesa, common file", "1:4(2): error: `y' undeclared\n", 4, "`y' undeclared", 1},
+        {"glslangValidator, common file", "ERROR: 1:6: 'z' : undeclared identifier\n", 6, "'z' : undeclared identifier", 1},
     };
     for (const MessageCase& message : cases) {
         ShaderMessage first = ShaderMessage::firstError(message.output);
         EXPECT_EQ(first.line, message.line) << message.name;
         EXPECT_EQ(first.text, message.text) << message.name;
+        EXPECT_EQ(first.source, message.source) << message.name;
     }
 }
 

@@ -119,7 +119,11 @@ INSTANTIATE_TEST_SUITE_P(
         ShadertoyCase{"PrototypeAndMain", "a.fs",
                       "void mainImage( out vec4 fragColor, in vec2 fragCoord );\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n", false},
         ShadertoyCase{"PrototypeOnly", "a.fs", "void mainImage( out vec4 fragColor, in vec2 fragCoord );\n", false},
-        ShadertoyCase{"PlainShader", "a.fs", GREEN_SHADER, false}),
+        ShadertoyCase{"PlainShader", "a.fs", GREEN_SHADER, false},
+        // Shadertoy takes any parameter names, and `in` may be left out.
+        ShadertoyCase{"ShortNames", "a.fs", "void mainImage(out vec4 O, vec2 U) { O = vec4(1.0); }", true},
+        ShadertoyCase{"ShortNamesWithIn", "a.fs", "void mainImage( out vec4 c, in vec2 p ) { c = vec4(1.0); }", true},
+        ShadertoyCase{"WrongParameterType", "a.fs", "void mainImage(out vec4 O, vec3 U) { O = vec4(1.0); }", false}),
     [](const ::testing::TestParamInfo<ShadertoyCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
