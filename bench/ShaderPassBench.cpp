@@ -8,10 +8,12 @@
 // frame buffers of the canvas size, the same shader source behind the same Shadertoy header,
 // a full-screen quad per pass, and the last one drawn onto the canvas.
 //
-// Usage: shader_pass_bench [frames] [default|linear]   (default 60 frames; headless without a display)
+// Usage: shader_pass_bench [frames] [default|linear|definition]   (default 60 frames; headless
+// without a display)
 // With "linear" the demo asks for frame buffer textures without mipmaps (script.json
-// "graphics": {"defaultFboTextureFilter": 1}); with neither, both run, each in a process of
-// its own (the player starts once per process).
+// "graphics": {"defaultFboTextureFilter": 1}); with "definition" its definitions ask it of their
+// own frame buffers (passToFbo: {name: ..., filter: "linear"}), the settings left as they are;
+// with none, all three run, each in a process of its own (the player starts once per process).
 
 #include "BenchPlayer.h"
 
@@ -49,6 +51,19 @@ Demo.prototype.init = function() {
          shader: {name: "plasma.fs"}, passToFbo: {name: "scene"}},
         {start: 0, duration: 1000, layer: 2, image: "scene.color.fbo",
          shader: [{name: "plasma.fs"}, {name: "plasma.fs"}], passToFbo: {name: "P"}},
+        {start: 0, duration: 1000, layer: 3, image: "P.color.fbo"}
+    ]);
+};
+)";
+
+// The same demo with the frame buffer filter in its definitions.
+const char* const DEMO_LINEAR_FRAME_BUFFERS = R"(
+Demo.prototype.init = function() {
+    this.loader.addAnimation([
+        {start: 0, duration: 1000, layer: 1, image: "_embedded/defaultWhite.png",
+         shader: {name: "plasma.fs"}, passToFbo: {name: "scene", filter: "linear"}},
+        {start: 0, duration: 1000, layer: 2, image: "scene.color.fbo",
+         shader: [{name: "plasma.fs"}, {name: "plasma.fs"}], passToFbo: {name: "P", filter: "linear"}},
         {start: 0, duration: 1000, layer: 3, image: "P.color.fbo"}
     ]);
 };
@@ -218,12 +233,13 @@ int main(int argc, char** argv) {
     int frames = argc > 1 ? std::atoi(argv[1]) : 60;
     std::string mode = argc > 2 ? argv[2] : "";
     bool linear = mode == "linear";
-    if (frames < 1 || (argc > 2 && !linear && mode != "default")) {
-        std::fprintf(stderr, "usage: %s [frames] [default|linear]\n", argv[0]);
+    bool definition = mode == "definition";
+    if (frames < 1 || (argc > 2 && !linear && !definition && mode != "default")) {
+        std::fprintf(stderr, "usage: %s [frames] [default|linear|definition]\n", argv[0]);
         return 1;
     }
     if (mode.empty()) {
-        for (const char* settings : {"default", "linear"}) {
+        for (const char* settings : {"default", "linear", "definition"}) {
             std::string command = std::string(argv[0]) + " " + std::to_string(frames) + " " + settings;
             if (std::system(command.c_str()) != 0) {
                 std::fprintf(stderr, "%s failed\n", command.c_str());
@@ -238,7 +254,7 @@ int main(int argc, char** argv) {
         player.write("script.json", R"({"length": 0, "song": "", "targetFps": 1000000, "graphics": {"defaultFboTextureFilter": 1}})");
     }
     player.write("plasma.fs", SHADER);
-    player.write("Demo.js", DEMO);
+    player.write("Demo.js", definition ? DEMO_LINEAR_FRAME_BUFFERS : DEMO);
     if (!player.start(WIDTH, HEIGHT)) {
         std::fprintf(stderr, "The player did not start\n");
         return 1;
@@ -271,7 +287,9 @@ int main(int argc, char** argv) {
     double framework = median(demoWall);
     double bareLoop = median(bareWall);
     std::printf("Shadertoy shader through three %dx%d frame-buffer passes, %d frames (medians), %s\n", WIDTH, HEIGHT, frames,
-                linear ? "frame buffer textures without mipmaps (linear filter)" : "default settings (mipmapped frame buffer textures)");
+                linear       ? "frame buffer textures without mipmaps (linear filter in the settings)"
+                : definition ? "frame buffer textures without mipmaps (filter: \"linear\" in the definitions)"
+                             : "default settings (mipmapped frame buffer textures)");
     std::printf("  framework: %8.3f ms wall, %8.3f ms CPU per frame\n", framework * 1e3, median(demoCpu) * 1e3);
     std::printf("  bare GL:   %8.3f ms wall, %8.3f ms CPU per frame\n", bareLoop * 1e3, median(bareCpu) * 1e3);
     std::printf("  ratio framework / bare, frame time: %.2f\n", bareLoop > 0.0 ? framework / bareLoop : 0.0);

@@ -113,7 +113,10 @@ bool ShadertoyPass::draw(ShaderProgram& program, Fbo* target, const std::array<S
         texture->bind(unit);
         glBindSampler(unit, sampler(filter, channels[unit].wrap));
     }
-    ShadertoyClock::setCurrent(&clock);
+    ShadertoyClock passClock = clock;
+    passClock.width = static_cast<float>(target != nullptr ? target->getWidth() : static_cast<unsigned>(viewport[2]));
+    passClock.height = static_cast<float>(target != nullptr ? target->getHeight() : static_cast<unsigned>(viewport[3]));
+    ShadertoyClock::setCurrent(&passClock);
     program.bind();
     ShadertoyClock::setCurrent(nullptr);
 

@@ -4,6 +4,7 @@
 #include "Settings.h"
 #include "graphics/Graphics.h"
 #include "graphics/LightManager.h"
+#include "graphics/ShadertoyClock.h"
 #include "graphics/TextureOpenGl.h"
 #include "graphics/model/Material.h"
 #include "math/TransformationMatrix.h"
@@ -108,6 +109,10 @@ std::vector<UniformRow> renderingCoreRows() {
                         };
                     }});
     rows.push_back(uniformRow::vec3("iResolution", []() {
+        // A Shadertoy effect's pass works in its target's pixels (ShadertoyClock.h).
+        if (const ShadertoyClock* effect = ShadertoyClock::current()) {
+            return std::array<float, 3>{effect->width, effect->height, effect->height > 0.0f ? effect->width / effect->height : 1.0f};
+        }
         const GraphicsSettings& canvas = Settings::demo.graphics;
         return std::array<float, 3>{canvas.canvasWidth, canvas.canvasHeight, canvas.aspectRatio};
     }));

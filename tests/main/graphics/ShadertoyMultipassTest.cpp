@@ -124,6 +124,33 @@ void mainImage(out vec4 fragColor, in vec2 fragCoord) {
     }
 }
 
+// A column drawn at the left edge on the first frame moves one pixel right a frame: a buffer's
+// texel is 1 / iResolution, in the pixels of its frame buffer, not in the demo's canvas units.
+TEST(ShadertoyMultipassTest, BufferTexelIsOnePixelOfItsFrameBuffer) {
+    test::PlayerRun run;
+    run.write("shift.fs", R"(
+void mainImage(out vec4 fragColor, in vec2 fragCoord) {
+    if (iFrame == 0) {
+        fragColor = vec4(step(fragCoord.x, 1.0));
+        return;
+    }
+    fragColor = fragCoord.x < 1.0 ? vec4(0.0) : texture(iChannel0, (fragCoord - vec2(1.0, 0.0)) / iResolution.xy);
+})");
+    run.write("image.fs", SHOW_CHANNEL0);
+    run.write("Demo.js", effectDemo("{bufferA: {file: 'shift.fs', channels: [{name: 'bufferA', filter: 'nearest'}]},"
+                                    " image: {file: 'image.fs', channels: [{name: 'bufferA', filter: 'nearest'}]}}"));
+    run.write("script.json", R"({"song": "", "length": 100, "graphics": {"canvasWidth": 1920, "canvasHeight": 1080}})");
+    ASSERT_TRUE(run.start(WIDTH, HEIGHT));
+    for (int frame = 0; frame < 5; frame++) {
+        run.renderAt(frame / 10.0);
+        test::RgbaImage canvas = run.canvas();
+        ASSERT_EQ(canvas.width, static_cast<int>(WIDTH));
+        for (int x = 0; x < 8; x++) {
+            EXPECT_EQ(canvas.at(x, HEIGHT / 2)[0], x == frame ? 255 : 0) << "x " << x << ", frame " << frame;
+        }
+    }
+}
+
 void sendKey(SDL_EventType type, SDL_Keycode key) {
     SDL_Event event{};
     event.type = type;
