@@ -8,9 +8,14 @@ Demo.prototype.init = function() {
     // One scene, drawn straight on the screen (no frame buffer of its own).
     this.loader.setScene("main", {useFbo: false});
     this.loader.addAnimation([
-        // The Shadertoy shader fills the canvas: it draws on the built-in white picture.
-        {start: 0, duration: 8, layer: 1, image: "_embedded/defaultWhite.png",
-         shader: {name: "shaders/rings.fs"}},
+        // A Shadertoy effect fills the canvas: each pass is a file written for Shadertoy.
+        // Buffer A reads its own last frame (a trail), the image pass reads Buffer A. Paste a
+        // shader's tabs into files and name them here, or import one: engine
+        // --import-shadertoy=export.json --project-path=newfolder.
+        {start: 0, duration: 8, layer: 1, shadertoy: {
+            bufferA: {file: "shaders/trail.fs", channels: ["bufferA"]},
+            image: {file: "shaders/rings.fs", channels: ["bufferA"]}
+        }},
 
         // A picture that fades in, grows and turns; each list entry moves on from the one before.
         {start: 1, duration: 7, layer: 2, image: "picture.png",
