@@ -73,6 +73,9 @@ public:
     // Both pictures of a feedback frame buffer to transparent black: its next pass reads an
     // empty previous frame (the first frame, after a seek). A resize does it by itself.
     virtual void restartFeedback() = 0;
+    // Shows the picture before the last one again (the two swap back): a pass drawn again at
+    // the same time then makes the last picture anew instead of taking a step further.
+    virtual void stepFeedbackBack() = 0;
 
 private:
     std::string name;

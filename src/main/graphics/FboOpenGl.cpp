@@ -167,6 +167,15 @@ void FboOpenGl::restartFeedback() {
     }
 }
 
+void FboOpenGl::stepFeedbackBack() {
+    auto* front = dynamic_cast<TextureOpenGl*>(colorTexture);
+    auto* back = dynamic_cast<TextureOpenGl*>(backTexture);
+    if (options.feedback && front != nullptr && back != nullptr) {
+        front->swapStorage(*back);
+        front->markDrawnInto();
+    }
+}
+
 void FboOpenGl::attachColor() {
     Texture* drawn = options.feedback && backTexture != nullptr ? backTexture : colorTexture;
     auto* openGl = dynamic_cast<TextureOpenGl*>(drawn);

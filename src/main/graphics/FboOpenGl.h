@@ -33,6 +33,7 @@ public:
     bool setOptions(const FboOptions& options) override;
     const FboOptions& getOptions() const override { return options; }
     void restartFeedback() override;
+    void stepFeedbackBack() override;
 
     GLuint getId() const { return id; }
     GLenum checkFramebufferStatus();

@@ -159,6 +159,14 @@ duk_ret_t duk_fboRestartFeedback(duk_context* ctx) {
     return 0;
 }
 
+duk_ret_t duk_fboStepFeedbackBack(duk_context* ctx) {
+    Fbo* fbo = fboHandle(ctx, 0, "fboStepFeedbackBack");
+    if (fbo != nullptr && native::hasGraphicsContext("fboStepFeedbackBack")) {
+        fbo->stepFeedbackBack();
+    }
+    return 0;
+}
+
 // fboInit has already generated it.
 duk_ret_t duk_fboGenerateFramebuffer(duk_context* ctx) {
     duk_push_int(ctx, 1);
@@ -174,6 +182,10 @@ const NativeFunction FBO_FUNCTIONS[] = {
      "ptr",
      "nothing",
      "Clears both pictures of a feedback frame buffer to transparent black, so its next pass reads an empty previous frame."},
+    {"fboStepFeedbackBack", duk_fboStepFeedbackBack, 1,
+     "ptr",
+     "nothing",
+     "Swaps a feedback frame buffer's pictures back, showing the one before the last: a pass drawn again at the same time makes the last picture anew."},
     {"fboBind", duk_fboBind, DUK_VARARGS,
      "ptr",
      "nothing",

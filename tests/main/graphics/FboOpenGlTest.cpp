@@ -5,6 +5,7 @@
 #include "graphics/TextureOpenGl.h"
 #include "io/MemoryManager.h"
 #include "support/GlTestSupport.h"
+#include "support/GoldenImage.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +170,45 @@ TEST_F(FboOpenGlTest, GeneratingAfterACanvasResizeResizesTheSameObjects) {
     // The same size again changes nothing.
     ASSERT_TRUE(fbo->generate());
     EXPECT_EQ(fbo->getId(), id);
+    EXPECT_FALSE(Graphics::getInstance().handleErrors());
+}
+
+// The picture shown under the colour texture's name is the last one drawn, also while the next
+// is being drawn; a resize clears both, so the next pass reads transparent black.
+TEST_F(FboOpenGlTest, FeedbackFrameBufferShowsTheLastPassWhileTheNextDrawsAndAResizeClearsBoth) {
+    open(320, 180);
+    auto* fbo = dynamic_cast<FboOpenGl*>(MemoryManager<Fbo>::getInstance().getResource("feedback", true));
+    ASSERT_NE(fbo, nullptr);
+    FboOptions options = FboOptions::defaults();
+    options.feedback = true;
+    options.format = FboColorFormat::RGBA32F;
+    ASSERT_TRUE(fbo->setOptions(options));
+    ASSERT_TRUE(fbo->generate());
+    Texture* shown = fbo->getColorTexture();
+    EXPECT_EQ(shown->getDataType(), TextureDataType::FLOAT);
+    auto centre = [shown]() { return test::readTexture(shown).at(160, 90); };
+    EXPECT_EQ(centre(), (std::array<int, 4>{0, 0, 0, 0}));
+
+    const std::array<int, 4> red{255, 0, 0, 255};
+    const std::array<int, 4> green{0, 255, 0, 255};
+    std::array<int, 4> shownBefore{0, 0, 0, 0};
+    for (const std::array<int, 4>& colour : {red, green}) {
+        fbo->bind();
+        glClearColor(colour[0] / 255.0f, colour[1] / 255.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        EXPECT_EQ(centre(), shownBefore) << "while the pass draws";
+        fbo->unbind();
+        EXPECT_EQ(fbo->getColorTexture(), shown) << "the same texture object";
+        EXPECT_EQ(centre(), colour) << "after the pass";
+        shownBefore = colour;
+    }
+
+    Settings::window.setWindowDimensions(160, 160);
+    ASSERT_TRUE(fbo->generate());
+    EXPECT_EQ(test::readTexture(shown).at(80, 45), (std::array<int, 4>{0, 0, 0, 0}));
+    fbo->bind();
+    fbo->unbind();
+    EXPECT_EQ(test::readTexture(shown).at(80, 45), (std::array<int, 4>{0, 0, 0, 0})) << "the other picture is clear too";
     EXPECT_FALSE(Graphics::getInstance().handleErrors());
 }
 

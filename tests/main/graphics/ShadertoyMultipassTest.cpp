@@ -10,6 +10,7 @@
 #include "graphics/Texture.h"
 #include "io/MemoryManager.h"
 #include "ui/Input.h"
+#include "main/graphics/video/VideoClips.h"
 #include "support/PlayerRun.h"
 #include "support/TestSupport.h"
 
@@ -149,6 +150,41 @@ void mainImage(out vec4 fragColor, in vec2 fragCoord) {
             EXPECT_EQ(canvas.at(x, HEIGHT / 2)[0], x == frame ? 255 : 0) << "x " << x << ", frame " << frame;
         }
     }
+}
+
+// A picture, a video (playing from the definition's start) and the music as channels.
+TEST(ShadertoyMultipassTest, PicturesVideosAndTheMusicAreChannels) {
+    test::PlayerRun run;
+    videotest::makeClip(run.root() + "/data/clip.ogv", videotest::Clip{});
+    test::RgbaImage green;
+    green.width = 4;
+    green.height = 4;
+    for (int i = 0; i < 16; i++) {
+        green.pixels.insert(green.pixels.end(), {0, 180, 0, 255});
+    }
+    ASSERT_TRUE(test::writeRgbaPng(green, run.root() + "/data/green.png"));
+    run.write("image.fs", R"(
+void mainImage(out vec4 fragColor, in vec2 fragCoord) {
+    vec2 uv = fragCoord / iResolution.xy;
+    vec4 video = texture(iChannel0, vec2(0.5, 0.5));
+    vec4 picture = texture(iChannel1, uv);
+    float wave = texture(iChannel2, vec2(0.5, 0.75)).x;
+    fragColor = uv.x < 0.5 ? vec4(video.r, picture.g, video.b, 1.0) : vec4(vec3(wave), 1.0);
+})");
+    run.write("Demo.js", effectDemo("{image: {file: 'image.fs', channels: ['clip.ogv', 'green.png', 'music']}}"));
+    writeScript(run);
+    Settings::logger.logLevel = LOG_LEVEL_WARNING;
+    std::string log = test::captureOutput([&]() {
+        ASSERT_TRUE(run.start(WIDTH, HEIGHT));
+        run.renderAt(0.0);
+        run.renderAt(0.22);
+    });
+    test::RgbaImage canvas = run.canvas();
+    std::array<int, 4> left = canvas.at(WIDTH / 4, HEIGHT / 2);
+    EXPECT_NEAR(videotest::frameNumber(left[0], left[2]), 5, 1) << left[0] << ", " << left[2];
+    EXPECT_NEAR(left[1], 180, 2);
+    EXPECT_NEAR(canvas.at(3 * WIDTH / 4, HEIGHT / 2)[0], 128, 2) << "the silent waveform";
+    EXPECT_TRUE(test::logHeaders(log, "ERROR").empty()) << log;
 }
 
 void sendKey(SDL_EventType type, SDL_Keycode key) {
@@ -341,6 +377,47 @@ void mainImage(out vec4 fragColor, in vec2 fragCoord) {
     EXPECT_NE(log.find("iChannel1: 'bufferQ' is not bufferA to bufferD, keyboard, music, nor a picture or video"), std::string::npos)
         << log;
     EXPECT_NE(log.find("iChannel2: 'missing.png'"), std::string::npos) << log;
+}
+
+// The same feedback outside Shadertoy effects: a pass chain's frame buffer marked `feedback`
+// reads its previous frame while it draws the next; a seek restarts it and says so.
+TEST(ShadertoyMultipassTest, PassToFeedbackFrameBufferReadsItsPreviousFrame) {
+    test::PlayerRun run;
+    run.write("add.fs", R"(
+void mainImage(out vec4 fragColor, in vec2 fragCoord) {
+    fragColor = vec4(texture(iChannel0, fragCoord / iResolution.xy).rgb + 1.0 / 16.0, 1.0);
+})");
+    run.write("show.fs", SHOW_CHANNEL0);
+    run.write("Demo.js", "Demo.prototype.init = function() {\n"
+                         "    this.loader.setScene('main', {useFbo: false});\n"
+                         "    this.loader.addAnimation([\n"
+                         "        {start: 0, duration: 100, layer: 1, image: 'sum.color.fbo', shader: {name: 'add.fs'},"
+                         " passToFbo: {name: 'sum', feedback: true, format: 'rgba16f'}},\n"
+                         "        {start: 0, duration: 100, layer: 2, image: 'sum.color.fbo', shader: {name: 'show.fs'}}\n"
+                         "    ]);\n};\n");
+    writeScript(run);
+    Settings::logger.logLevel = LOG_LEVEL_INFO;
+    std::vector<int> reds;
+    bool started = false;
+    std::string log = test::captureOutput([&]() {
+        started = run.start(WIDTH, HEIGHT);
+        for (int frame = 0; started && frame < 8; frame++) {
+            run.renderAt(frame / 10.0);
+            reds.push_back(centre(run)[0]);
+        }
+    });
+    ASSERT_TRUE(started) << log;
+    for (int frame = 0; frame < 8; frame++) {
+        EXPECT_NEAR(reds[static_cast<size_t>(frame)], byte((frame + 1) / 16.0), 1) << "frame " << frame;
+    }
+    log += test::captureOutput([&]() { run.renderAt(5.0); });
+    EXPECT_NEAR(centre(run)[0], byte(1 / 16.0), 1) << "after the seek";
+    EXPECT_NE(log.find("Feedback frame buffer 'sum': seek to 5.000 s; the feedback state restarts from here"), std::string::npos)
+        << log;
+    Fbo* fbo = MemoryManager<Fbo>::getInstance().getResource("sum", false);
+    ASSERT_NE(fbo, nullptr);
+    EXPECT_TRUE(fbo->getOptions().feedback);
+    EXPECT_EQ(fbo->getColorTexture()->getDataType(), TextureDataType::HALF_FLOAT);
 }
 
 // A one-pixel checkerboard drawn into a frame buffer, shown at a quarter of its size: the

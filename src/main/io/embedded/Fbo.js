@@ -85,6 +85,11 @@ Fbo.prototype.restartFeedback = function () {
     fboRestartFeedback(this.ptr);
 };
 
+// Shows the picture before the last one again, so the frame's passes make the last one anew.
+Fbo.prototype.stepFeedbackBack = function () {
+    fboStepFeedbackBack(this.ptr);
+};
+
 Fbo.OPTION_KEYS = ["feedback", "format", "filter", "wrap"];
 
 // The frame buffer options a definition's object gives (see the file comment), or undefined when
@@ -106,7 +111,8 @@ Fbo.optionsOf = function (holder) {
 
 /*
  * The steps of a feedback picture through time. Each drawn frame is one step on from the last;
- * the same time again (a paused redraw) is no step; a time before the last one, or more than
+ * the same time again (a paused redraw) is no step, so it draws the last step again from the
+ * picture before it; a time before the last one, or more than
  * SEEK_GAP seconds after it, is a seek: the feedback state cannot be known there without
  * drawing every frame up to it, so it restarts from that point, and the log says so.
  */

@@ -432,8 +432,13 @@ Player.prototype.drawFboAnimation = function (time, animation) {
 
     switch (fbo.action) {
     case "begin":
-        if (animation.feedbackClock !== undefined && animation.feedbackClock.step(time - animation.start) === "restart") {
-            ref.restartFeedback();
+        if (animation.feedbackClock !== undefined) {
+            var step = animation.feedbackClock.step(time - animation.start);
+            if (step === "restart") {
+                ref.restartFeedback();
+            } else if (step === "same") {
+                ref.stepFeedbackBack();
+            }
         }
         // This bind is meant to outlast the definition (its "unbind" comes later).
         var mark = BindStack.mark();
