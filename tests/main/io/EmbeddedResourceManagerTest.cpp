@@ -19,7 +19,7 @@ const std::string EMBEDDED_FOLDER = std::string(ENGINE_SOURCE_DIR) + "/src/main/
 // The built-in files in the order they are registered; files other than these follow in name order.
 const std::vector<std::string> KNOWN_ORDER = {
     "_embedded/Settings.js",  "_embedded/Utils.js",     "_embedded/Effect.js",
-    "_embedded/Shader.js",    "_embedded/Sync.js",      "_embedded/Scene.js",
+    "_embedded/Shader.js",    "_embedded/Shadertoy.js", "_embedded/Sync.js",      "_embedded/Scene.js",
     "_embedded/Loader.js",    "_embedded/Player.js",    "_embedded/Graphics.js",
     "_embedded/Video.js",     "_embedded/Image.js",     "_embedded/Text.js",
     "_embedded/Fbo.js",       "_embedded/Model.js",     "_embedded/Mesh.js",
@@ -28,6 +28,7 @@ const std::vector<std::string> KNOWN_ORDER = {
     "_embedded/README.md",    "_embedded/defaultWhite.png", "_embedded/defaultTransparent.png",
     "_embedded/default.vs",   "_embedded/defaultPlain.vs", "_embedded/default.fs",
     "_embedded/defaultPlain.fs", "_embedded/progressBar.fs", "_embedded/shadertoyBootstrap.fs.part",
+    "_embedded/shadertoyPass.vs",
 };
 
 class EmbeddedResourceManagerTest : public ::testing::Test {

@@ -273,7 +273,7 @@ Settings.demo = {graphics: {canvasWidth: 1280, canvasHeight: 720}};
 
 const char* const frameworkFiles[] = {
     "Utils.js", "Graphics.js", "Image.js", "Video.js", "Text.js", "Fbo.js", "Model.js", "Mesh.js",
-    "CatmullRomSpline.js", "Light.js", "Camera.js", "Effect.js", "Shader.js", "Sync.js", "Scene.js",
+    "CatmullRomSpline.js", "Light.js", "Camera.js", "Effect.js", "Shader.js", "Shadertoy.js", "Sync.js", "Scene.js",
     "Loader.js", "Player.js", "Input.js", "Socket.js", "Menu.js"};
 
 std::string errorText(duk_context* ctx) {
