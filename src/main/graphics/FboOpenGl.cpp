@@ -131,6 +131,7 @@ bool FboOpenGl::generate() {
         auto* openGl = dynamic_cast<TextureOpenGl*>(texture);
         return openGl != nullptr ? openGl->getId() : 0;
     };
+    attachColor();
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, textureId(depthTexture), 0);
 
     GLenum status = checkFramebufferStatus();
@@ -204,7 +205,7 @@ void FboOpenGl::bind() {
     bindTarget(this);
     // A feedback frame buffer's back picture changes name at every swap. Held by a shadow
     // capture, the frame buffer bound is another one, whose attachments stay as they are.
-    if (getHeld() == nullptr || getHeld() == this) {
+    if (options.feedback && (getHeld() == nullptr || getHeld() == this)) {
         attachColor();
     }
 }
