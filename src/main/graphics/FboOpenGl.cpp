@@ -221,12 +221,16 @@ void FboOpenGl::unbind() {
     // The pass that drew into the back picture is over: it becomes the picture shown, and the
     // one shown until now is drawn over next time. Only at the outermost unbind of this frame
     // buffer, so a nested bind of it does not swap mid-pass.
-    bool stillBound = std::find(bindStack.begin(), bindStack.end(), this) != bindStack.end();
-    auto* front = dynamic_cast<TextureOpenGl*>(colorTexture);
-    auto* back = dynamic_cast<TextureOpenGl*>(backTexture);
-    bool drawnInto = getHeld() == nullptr || getHeld() == this;
-    if (options.feedback && !stillBound && drawnInto && front != nullptr && back != nullptr) {
-        front->swapStorage(*back);
+    // Looked into only for a feedback frame buffer: every other bind stays as cheap as the
+    // driver's own.
+    if (options.feedback) {
+        bool stillBound = std::find(bindStack.begin(), bindStack.end(), this) != bindStack.end();
+        auto* front = dynamic_cast<TextureOpenGl*>(colorTexture);
+        auto* back = dynamic_cast<TextureOpenGl*>(backTexture);
+        bool drawnInto = getHeld() == nullptr || getHeld() == this;
+        if (!stillBound && drawnInto && front != nullptr && back != nullptr) {
+            front->swapStorage(*back);
+        }
     }
     if (colorTexture != nullptr) {
         colorTexture->markDrawnInto();

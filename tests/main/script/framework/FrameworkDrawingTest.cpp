@@ -395,8 +395,10 @@ TEST_F(FrameworkDrawingTest, AnimatedImagesMatchTheirReferences) {
         std::vector<uint8_t> row;
         for (int x = 0; x < 4; x++) {
             bool corner = x == 0 && y == 0;
-            row.insert(row.end(), {static_cast<uint8_t>(corner ? 255 : 40), static_cast<uint8_t>(corner ? 40 : 160),
-                                   static_cast<uint8_t>(corner ? 40 : 220), 255});
+            // One channel at a time: GCC 12 at -O2 misreads an initializer-list insert here as an overflow.
+            for (uint8_t channel : {corner ? 255 : 40, corner ? 40 : 160, corner ? 40 : 220, 255}) {
+                row.push_back(channel);
+            }
         }
         marker.rows.push_back(row);
     }
