@@ -1,5 +1,6 @@
 #include "BareDemoProgram.h"
 
+#include "BenchPlayer.h"
 #include "BundledDemo.h"
 #include "graphics/ShadertoySource.h"
 #include "io/EmbeddedResourceManager.h"
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -56,17 +58,7 @@ std::string shaderText(const std::string& name) {
 GLuint compileShader(const std::string& name) {
     const std::string extension = std::filesystem::path(name).extension().string();
     GLenum stage = extension == ".vs" ? GL_VERTEX_SHADER : (extension == ".gs" ? GL_GEOMETRY_SHADER : GL_FRAGMENT_SHADER);
-    std::string text = shaderText(name);
-    GLuint shader = glCreateShader(stage);
-    const char* source = text.c_str();
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint compiled = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (!compiled) {
-        fail("The bare program cannot compile " + name);
-    }
-    return shader;
+    return bench::compile(stage, shaderText(name));
 }
 
 GLuint uploadPicture(const std::string& name, size_t& decodedBytes) {
@@ -140,18 +132,8 @@ FrameBuffer makeFrameBuffer(unsigned width, unsigned height) {
 // A quad over the whole viewport in the engine's vertex layout (position, texture coordinate).
 GLuint screenQuad() {
     const float vertices[] = {-1, -1, 0, 0, 0, 1, -1, 0, 1, 0, 1, 1, 0, 1, 1, -1, -1, 0, 0, 0, 1, 1, 0, 1, 1, -1, 1, 0, 0, 1};
-    GLuint vao = 0;
     GLuint buffer = 0;
-    glGenVertexArrays(1, &vao);
-    glBindVertexArray(vao);
-    glGenBuffers(1, &buffer);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(vertices), vertices, GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
-    return vao;
+    return bench::xyzUvVertexArray(vertices, std::size(vertices), buffer);
 }
 
 }  // namespace
