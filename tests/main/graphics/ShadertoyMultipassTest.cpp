@@ -8,6 +8,7 @@
 #include "graphics/Fbo.h"
 #include "graphics/Shader.h"
 #include "graphics/Texture.h"
+#include "io/FileRefreshManager.h"
 #include "io/MemoryManager.h"
 #include "ui/Input.h"
 #include "main/graphics/video/VideoClips.h"
@@ -377,6 +378,37 @@ void mainImage(out vec4 fragColor, in vec2 fragCoord) {
     EXPECT_NE(log.find("iChannel1: 'bufferQ' is not bufferA to bufferD, keyboard, music, nor a picture or video"), std::string::npos)
         << log;
     EXPECT_NE(log.find("iChannel2: 'missing.png'"), std::string::npos) << log;
+}
+
+// Demo.js edited while the tool runs to name another pass file: the new file draws, and a
+// misspelt one is named instead of the old file drawing on.
+TEST(ShadertoyMultipassTest, AnEditedDefinitionDrawsThePassFileItNowNames) {
+    test::PlayerRun run;
+    run.write("green.fs", "void mainImage(out vec4 c, in vec2 p) { c = vec4(0.0, 1.0, 0.0, 1.0); }\n");
+    run.write("blue.fs", "void mainImage(out vec4 c, in vec2 p) { c = vec4(0.0, 0.0, 1.0, 1.0); }\n");
+    run.write("Demo.js", effectDemo("{name: 'fx', image: {file: 'green.fs'}}"));
+    writeScript(run);
+    ASSERT_TRUE(run.start(WIDTH, HEIGHT));
+    run.renderAt(0.5);
+    EXPECT_EQ(centre(run)[1], 255);
+
+    FileRefreshManager* refresh = run.player().getFileRefreshManager();
+    run.write("Demo.js", effectDemo("{name: 'fx', image: {file: 'blue.fs'}}"));
+    refresh->forceReload();
+    refresh->reloadModified();
+    run.renderAt(0.6);
+    std::array<int, 4> pixel = centre(run);
+    EXPECT_EQ(pixel[1], 0);
+    EXPECT_EQ(pixel[2], 255);
+
+    run.write("Demo.js", effectDemo("{name: 'fx', image: {file: 'bleu.fs'}}"));
+    Settings::logger.logLevel = LOG_LEVEL_WARNING;
+    std::string log = test::captureOutput([&]() {
+        refresh->forceReload();
+        refresh->reloadModified();
+        run.renderAt(0.7);
+    });
+    EXPECT_NE(log.find("Shader not found: 'bleu.fs'"), std::string::npos) << log;
 }
 
 // The same feedback outside Shadertoy effects: a pass chain's frame buffer marked `feedback`

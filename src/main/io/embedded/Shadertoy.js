@@ -117,7 +117,10 @@ Shadertoy.prototype.load = function (animation, scene) {
         if (!Utils.isObject(passDefinition) || !Utils.isString(passDefinition.file)) {
             continue;
         }
-        var programName = this.name + ":" + passKey;
+        // Named by its files too: a definition edited to name another pass or common file gets a
+        // program of those, where one cached under the pass alone kept drawing the old file.
+        var programName = this.name + ":" + passKey + ":" + passDefinition.file +
+            (definition.common !== undefined ? "+" + definition.common : "");
         var program = Shadertoy.loadProgram(programName, passDefinition.file, definition.common);
         if (!program.ptr || !shaderProgramIsLinked(program.ptr)) {
             fail("Shadertoy pass " + passKey + " ('" + passDefinition.file + "') did not compile or link; the log and the " +
